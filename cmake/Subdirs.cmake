@@ -1,0 +1,18 @@
+# Adds every immediate sub-folder of DIR that holds a CMakeLists.txt, in a fixed order
+# (alphabetical, with the engine core first since the other engine folders link it).
+function(kamishibai_add_subdirs dir)
+  file(GLOB children RELATIVE ${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT children)
+  set(ordered)
+  foreach(first store engine)
+    if("${first}/CMakeLists.txt" IN_LIST children)
+      list(APPEND ordered ${first}/CMakeLists.txt)
+      list(REMOVE_ITEM children ${first}/CMakeLists.txt)
+    endif()
+  endforeach()
+  list(APPEND ordered ${children})
+  foreach(child ${ordered})
+    get_filename_component(sub ${child} DIRECTORY)
+    add_subdirectory(${dir}/${sub})
+  endforeach()
+endfunction()

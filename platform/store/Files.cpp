@@ -1,0 +1,123 @@
+#include "platform/store/Files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace kami {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path>& OverrideDir() {
+    static std::optional<fs::path> dir;
+    return dir;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void SyncDirectory(const fs::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool Fail(std::string* error, std::string what) {
+    if (error) *error = std::move(what) + ": " + std::strerror(errno);
+    return false;
+}
+
+} // namespace
+
+fs::path PersistentData::DefaultDirectory() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "kamishibai";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "kamishibai";
+    return fs::current_path() / "kamishibai-data";
+}
+
+const fs::path& PersistentData::Directory() {
+    static fs::path cached;
+    cached = OverrideDir() ? *OverrideDir() : DefaultDirectory();
+    std::error_code ec;
+    fs::create_directories(cached, ec);
+    return cached;
+}
+
+void PersistentData::SetDirectory(const fs::path& dir) { OverrideDir() = dir; }
+
+bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error, const fs::path* backup) {
+    const fs::path dir = path.parent_path();
+    fs::path tmp = path;
+    tmp += ".tmp." + std::to_string(::getpid());
+
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail(error, "cannot create " + tmp.string());
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+        Fail(error, "cannot write " + tmp.string());
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    ::close(fd);
+
+    if (backup) {
+        std::error_code ec;
+        if (fs::exists(path, ec)) {
+            fs::path backupTmp = *backup;
+            backupTmp += ".tmp";
+            fs::remove(backupTmp, ec);
+            // A hard link keeps the old bytes under the backup name without copying them.
+            if (::link(path.c_str(), backupTmp.c_str()) != 0) {
+                fs::copy_file(path, backupTmp, fs::copy_options::overwrite_existing, ec);
+            }
+            if (!ec) fs::rename(backupTmp, *backup, ec);
+        }
+    }
+
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        Fail(error, "cannot replace " + path.string());
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    SyncDirectory(dir);
+    return true;
+}
+
+std::optional<std::string> ReadFile(const fs::path& path, std::size_t maxBytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::size_t>(size) > maxBytes) return std::nullopt;
+    in.seekg(0, std::ios::beg);
+    std::string data(static_cast<std::size_t>(size), '\0');
+    if (size > 0 && !in.read(data.data(), size)) return std::nullopt;
+    return data;
+}
+
+bool AppendFile(const fs::path& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace kami
