@@ -1,0 +1,63 @@
+#include "platform/app/App.h"
+
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+#include "platform/store/Files.h"
+#include "platform/store/Preferences.h"
+
+namespace kami {
+namespace {
+App* current = nullptr;
+bool quitRequested = false;
+int quitCode = 0;
+} // namespace
+
+App::App(AppOptions o) : options(std::move(o)) {
+    previous = current;
+    current = this;
+    if (!options.dataDir.empty()) {
+        PersistentData::SetDirectory(options.dataDir);
+        Preferences::Reload();
+    }
+    if (options.seed) Random::InitState(*options.seed);
+    else Random::SeedFromEntropy();
+    engine = std::make_unique<Engine>();
+    backend = std::make_unique<HeadlessBackend>(options.frameTime);
+}
+
+App::~App() {
+    Preferences::Save();
+    engine.reset();
+    if (backend) backend->Close();
+    if (current == this) current = previous;
+}
+
+App* App::Current() { return current; }
+
+void App::Quit(int exitCode) {
+    quitRequested = true;
+    quitCode = exitCode;
+}
+
+void App::RunFrame(double seconds) { engine->Step(seconds); }
+
+int App::Run() {
+    quitRequested = false;
+    quitCode = 0;
+    if (!backend->Open(*engine)) return 1;
+    if (!startScreen.empty() && !engine->ShowScreen(startScreen)) return 1;
+    int exitCode = 0;
+    for (std::int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
+        if (!backend->PumpEvents(*engine)) break;
+        if (frameDriver && !frameDriver(*this, exitCode)) break;
+        RunFrame(backend->NextFrameTime());
+        if (quitRequested) {
+            exitCode = quitCode;
+            break;
+        }
+    }
+    Preferences::Save();
+    return exitCode;
+}
+
+} // namespace kami

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/app/Backend.h"
+#include "platform/app/CommandLine.h"
+#include "platform/engine/Engine.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kami {
+
+// The running game: options, the engine, a backend, and the main loop.
+class App final {
+public:
+    explicit App(AppOptions options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    [[nodiscard]] static App* Current();
+    [[nodiscard]] Engine& GetEngine() { return *engine; }
+    [[nodiscard]] const AppOptions& Options() const { return options; }
+
+    void SetBackend(std::unique_ptr<Backend> b) { backend = std::move(b); }
+    [[nodiscard]] Backend* GetBackend() const { return backend.get(); }
+    void SetStartScreen(std::string name) { startScreen = std::move(name); }
+    // Called before every frame; return false to stop the loop with `exitCode`.
+    void SetFrameDriver(std::function<bool(App&, int& exitCode)> driver) { frameDriver = std::move(driver); }
+
+    // Runs until the frame count of the options is reached, the window closes, Quit is called
+    // or the frame driver stops; returns the process exit code.
+    int Run();
+    // One frame, as the loop runs it (for drivers that step the game themselves).
+    void RunFrame(double seconds);
+
+    // Asks the main loop to end after the current frame.
+    static void Quit(int exitCode = 0);
+
+private:
+    AppOptions options;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Backend> backend;
+    std::function<bool(App&, int&)> frameDriver;
+    std::string startScreen;
+    App* previous = nullptr;
+};
+
+} // namespace kami

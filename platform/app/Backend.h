@@ -1,0 +1,31 @@
+#pragma once
+
+namespace kami {
+
+class Engine;
+
+// Where frames come from and go to: a window with its events and clock, or nothing at all.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    [[nodiscard]] virtual bool Open(Engine& engine) = 0;
+    // Handles pending OS events; returns false when the user closed the game.
+    virtual bool PumpEvents(Engine& engine) = 0;
+    // Blocks until the next frame is due and returns its real duration in seconds.
+    virtual double NextFrameTime() = 0;
+    virtual void Close() {}
+};
+
+// No window, no sound device, a fixed frame time: every run is the same.
+class HeadlessBackend final : public Backend {
+public:
+    explicit HeadlessBackend(double frameTime) : frameTime(frameTime) {}
+    bool Open(Engine&) override { return true; }
+    bool PumpEvents(Engine&) override { return true; }
+    double NextFrameTime() override { return frameTime; }
+
+private:
+    double frameTime;
+};
+
+} // namespace kami

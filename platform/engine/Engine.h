@@ -1,0 +1,150 @@
+#pragma once
+
+#include "platform/engine/Node.h"
+#include "platform/engine/RoutineScheduler.h"
+#include "platform/engine/Time.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kami {
+
+// A part of the engine that joins the frame at fixed points (input, physics, animation,
+// rendering, audio). Hooks are empty by default.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void BeginFrame() {}     // after the clocks advanced, before fixed steps (input)
+    virtual void FixedStep() {}      // after FixedUpdate of each fixed step (physics, contacts)
+    virtual void PreUpdate() {}      // before Update (UI event dispatch)
+    virtual void Animate() {}        // after Update and routines, before LateUpdate
+    virtual void Render() {}         // after LateUpdate
+    virtual void EndFrame() {}       // after destroys and screen changes
+};
+
+// A background screen load. With `allowSceneActivation` false its progress stops at 0.9.
+struct AsyncOperation {
+    std::string screen;
+    float progress = 0;
+    bool isDone = false;
+    bool allowSceneActivation = true;
+    bool failed = false;
+};
+
+// Builds the root nodes of a screen, detached; on failure returns nothing and says why.
+using ScreenBuilder = std::function<std::vector<std::unique_ptr<Node>>(std::string_view name, std::string& error)>;
+
+// The world of one running game: the roots of the current screen and of the nodes that survive
+// screen changes, the clock, the routines, and the frame.
+//
+// Frame order (Step): clocks → BeginFrame → fixed steps (FixedUpdate, FixedStep systems,
+// fixed-step routines) → Start of newly enabled components → PreUpdate → Update → routines
+// → Animate → LateUpdate → Render → end-of-frame routines → destroys → screen change →
+// EndFrame → preferences written if they changed.
+class Engine final {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this process's running game (the last one constructed and still alive).
+    [[nodiscard]] static Engine* Current();
+
+    Time time;
+    // Takes effect from the next frame; negative values are ignored.
+    void SetTimeScale(float scale);
+    // At most this many fixed steps per frame; the rest of a long frame is dropped.
+    static constexpr int maxFixedStepsPerFrame = 8;
+
+    void Step(double realDeltaSeconds);
+
+    // ---- objects
+    Node* CreateRoot(std::string name);
+    Node* AttachRoot(std::unique_ptr<Node> tree);
+    // Copies `source` with its components under `parent` (null: as a root). Designer fields are
+    // copied, runtime fields start from their defaults, references into the copied tree point at
+    // the copies. An active copy gets Awake/OnEnable before this returns.
+    Node* Instantiate(const Node& source, Node* parent);
+    // Detached copy (not in any world), for builders and prefabs.
+    [[nodiscard]] static std::unique_ptr<Node> CloneDetached(const Node& source, RemapTable* map = nullptr);
+    void Destroy(Node* node);
+    void Destroy(Component* component);
+    void DontDestroyOnLoad(Node* node);
+    [[nodiscard]] const std::vector<std::unique_ptr<Node>>& Roots() const { return roots; }
+
+    // ---- finding
+    // "/Root/Child/Grandchild", any activity.
+    [[nodiscard]] Node* Find(std::string_view path) const;
+    [[nodiscard]] Node* FindWithTag(std::string_view tag) const;
+    void FindAllWithTag(std::string_view tag, std::vector<Node*>& out) const;
+    template <class T>
+    [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto& r : roots)
+            if (auto* c = r->GetComponentInChildren<T>(includeInactive)) return c;
+        return nullptr;
+    }
+
+    // ---- screens
+    void SetScreenBuilder(ScreenBuilder builder) { screenBuilder = std::move(builder); }
+    // Replaces the current screen at the end of this frame.
+    void LoadScreen(std::string name);
+    std::shared_ptr<AsyncOperation> LoadScreenAsync(std::string name);
+    [[nodiscard]] const std::string& CurrentScreen() const { return currentScreen; }
+    // Builds and shows a screen now (start-up, tests): the same as a load at the end of a frame.
+    bool ShowScreen(const std::string& name, std::string* error = nullptr);
+
+    // ---- systems and routines
+    void AddSystem(EngineSystem* system);
+    void RemoveSystem(EngineSystem* system);
+    [[nodiscard]] RoutineScheduler& Routines() { return routines; }
+
+    // ---- for nodes and components
+    void OnActivityChanged(Node* node);
+    void RefreshComponent(Component* component);
+    void OnComponentAdded(Component* component);
+    void MarkOrderDirty() { orderDirty = true; }
+    // Takes a root out of the world without any lifecycle call (it is about to be re-attached).
+    [[nodiscard]] std::unique_ptr<Node> DetachRoot(Node* root);
+    [[nodiscard]] std::size_t UpdateListSize() const { return updateList.size(); }
+
+    // Callbacks of the application (window focus, background).
+    void SendApplicationFocus(bool focused);
+    void SendApplicationPause(bool paused);
+
+private:
+    void SetWorld(Node* node, Engine* world);
+    void RebuildOrder();
+    void RunStarts();
+    void FlushDestroys();
+    void ProcessLoads();
+    bool SwitchTo(std::vector<std::unique_ptr<Node>> newRoots, const std::string& name);
+    void DestroyNow(Node* node);
+    void CallDestroyHooks(Node* node);
+    void CollectComponents(Node* node, std::vector<Component*>& out);
+    template <class Fn>
+    void ForEachUpdating(Fn&& fn);
+
+    std::vector<std::unique_ptr<Node>> roots;
+    RoutineScheduler routines;
+    std::vector<Component*> updateList;
+    std::vector<Component*> pendingStart;
+    std::vector<ObjectId> destroyQueue;
+    std::vector<EngineSystem*> systems;
+    std::deque<std::shared_ptr<AsyncOperation>> loads;
+    std::vector<std::unique_ptr<Node>> stagedRoots;
+    bool staged = false;
+    ScreenBuilder screenBuilder;
+    std::string currentScreen;
+    float pendingTimeScale = 1;
+    double fixedAccumulator = 0;
+    bool orderDirty = true;
+    Engine* previousCurrent = nullptr;
+};
+
+} // namespace kami

@@ -1,0 +1,146 @@
+#include "platform/app/CommandLine.h"
+#include "platform/engine/Random.h"
+#include "platform/store/Files.h"
+#include "platform/store/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kami;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/kamishibai-test-XXXXXX";
+        path = ::mkdtemp(tmpl);
+        PersistentData::SetDirectory(path);
+        Preferences::Reload();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+TEST(Preferences, SurviveARestartAndReturnDefaultsForMissingKeys) {
+    TempDir dir;
+    EXPECT_FALSE(Preferences::HasKey("Language"));
+    EXPECT_EQ(Preferences::GetInt("Language"), 0);
+    EXPECT_EQ(Preferences::GetInt("Language", 2), 2);
+    Preferences::SetInt("Language", 1);
+    Preferences::SetInt("with space and 中文", -7);
+    Preferences::SetInt("Hints", 3);
+    Preferences::DeleteKey("Hints");
+    Preferences::Save();
+
+    Preferences::Reload(); // as a new process would
+    EXPECT_TRUE(Preferences::HasKey("Language"));
+    EXPECT_EQ(Preferences::GetInt("Language", 5), 1);
+    EXPECT_EQ(Preferences::GetInt("with space and 中文"), -7);
+    EXPECT_FALSE(Preferences::HasKey("Hints"));
+}
+
+TEST(Preferences, AFileIsNeverLeftHalfWritten) {
+    TempDir dir;
+    // A child process rewrites fifty keys over and over and is killed at some moment; whatever
+    // the moment, the file holds one whole generation of values.
+    for (int round = 0; round < 5; ++round) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int gen = 1;; ++gen) {
+                for (int k = 0; k < 50; ++k) Preferences::SetInt("key" + std::to_string(k), gen);
+                Preferences::Save();
+            }
+        }
+        ::usleep(20000 + round * 7000);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+
+        Preferences::Reload();
+        if (!Preferences::HasKey("key0")) continue; // killed before the first write finished
+        int gen = Preferences::GetInt("key0");
+        for (int k = 0; k < 50; ++k) EXPECT_EQ(Preferences::GetInt("key" + std::to_string(k), -1), gen) << k;
+    }
+}
+
+TEST(Files, AtomicWriteKeepsABackupOfThePreviousFile) {
+    TempDir dir;
+    fs::path file = dir.path / "data.bin";
+    fs::path backup = dir.path / "data.bin.bak";
+    ASSERT_TRUE(WriteFileAtomic(file, "first", nullptr, &backup));
+    EXPECT_FALSE(fs::exists(backup));
+    ASSERT_TRUE(WriteFileAtomic(file, "second", nullptr, &backup));
+    EXPECT_EQ(ReadFile(file).value(), "second");
+    EXPECT_EQ(ReadFile(backup).value(), "first");
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomic(dir.path / "missing-dir" / "x", "y", &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos);
+}
+
+TEST(Random, IntegerDrawsExcludeTheUpperBoundAndRealDrawsIncludeBoth) {
+    Random::InitState(42);
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        int v = Random::Range(0, 10);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 10);
+        seen.insert(v);
+        float f = Random::Range(2.0f, -1.0f);
+        ASSERT_GE(f, -1.0f);
+        ASSERT_LE(f, 2.0f);
+    }
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(Random::Range(5, 5), 5);
+    EXPECT_EQ(Random::Range(3, 1), 3);
+
+    Random::InitState(7);
+    int a = Random::Range(0, 1000000);
+    Random::InitState(7);
+    EXPECT_EQ(Random::Range(0, 1000000), a) << "the same seed gives the same draws";
+}
+
+TEST(CommandLine, ParsesOptionsAndRejectsUnknownOnes) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {{"k", "--headless", "--frames", "120", "--seed", "7"}, true, ""},
+        {{"k", "--frames=30", "--data-dir", "/tmp/x"}, true, ""},
+        {{"k", "--bogus"}, false, "unknown option \"--bogus\""},
+        {{"k", "--frames"}, false, "needs a value"},
+        {{"k", "--frames", "ten"}, false, "whole number"},
+        {{"k", "--headless=1"}, false, "takes no value"},
+        {{"k", "--size", "540x960", "--set", "time.host=127.0.0.1"}, true, ""},
+        {{"k", "--size", "big"}, false, "WIDTHxHEIGHT"},
+    };
+    for (const Case& c : cases) {
+        AppOptions o;
+        std::string error;
+        bool ok = ParseCommandLine(static_cast<int>(c.args.size()), c.args.data(), o, error);
+        EXPECT_EQ(ok, c.ok) << c.args[1];
+        if (!c.ok) EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+    AppOptions o;
+    std::string error;
+    const char* args[] = {"k", "--headless", "--frames", "120", "--seed", "-3", "--set", "a=b=c"};
+    ASSERT_TRUE(ParseCommandLine(8, args, o, error));
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_EQ(o.seed.value(), -3);
+    ASSERT_EQ(o.settings.size(), 1u);
+    EXPECT_EQ(o.settings[0].second, "b=c");
+}
+
+} // namespace
