@@ -1,6 +1,7 @@
 #include "platform/app/App.h"
 
 #include "platform/engine/Log.h"
+#include "platform/input/Input.h"
 #include "platform/engine/Random.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
@@ -8,6 +9,13 @@
 namespace kami {
 namespace {
 App* current = nullptr;
+
+// Latches the input fed since the last frame at the start of each frame.
+class InputSystem final : public EngineSystem {
+public:
+    void BeginFrame() override { Input::BeginFrame(); }
+};
+InputSystem inputSystem;
 bool quitRequested = false;
 int quitCode = 0;
 } // namespace
@@ -22,6 +30,8 @@ App::App(AppOptions o) : options(std::move(o)) {
     if (options.seed) Random::InitState(*options.seed);
     else Random::SeedFromEntropy();
     engine = std::make_unique<Engine>();
+    engine->AddSystem(&inputSystem);
+    Input::Reset();
     backend = std::make_unique<HeadlessBackend>(options.frameTime);
 }
 

@@ -57,6 +57,8 @@ public:
     [[nodiscard]] static Engine* Current();
 
     Time time;
+    // Size of the window (or of the headless frame) in pixels; the root canvas scales to it.
+    Vector2 screenSize{1080, 1920};
     // Takes effect from the next frame; negative values are ignored.
     void SetTimeScale(float scale);
     // At most this many fixed steps per frame; the rest of a long frame is dropped.

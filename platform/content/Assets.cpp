@@ -1,0 +1,84 @@
+#include "platform/content/Assets.h"
+
+#include <map>
+#include <unistd.h>
+
+namespace kami {
+namespace fs = std::filesystem;
+namespace {
+
+struct State {
+    std::map<std::string, Assets::Loader, std::less<>> loaders;
+    std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache;
+    fs::path root;
+};
+
+State& TheState() {
+    static State s;
+    return s;
+}
+
+} // namespace
+
+void Assets::RegisterLoader(std::string kind, Loader loader) { TheState().loaders[std::move(kind)] = std::move(loader); }
+
+bool Assets::HasLoader(std::string_view kind) { return TheState().loaders.count(kind) != 0; }
+
+std::shared_ptr<Asset> Assets::Load(std::string_view kind, const std::string& relativePath, std::string& error) {
+    State& s = TheState();
+    std::string key = std::string(kind) + ":" + relativePath;
+    if (auto it = s.cache.find(key); it != s.cache.end()) return it->second;
+    auto loader = s.loaders.find(kind);
+    if (loader == s.loaders.end()) {
+        error = "no loader for assets of kind \"" + std::string(kind) + "\"";
+        return nullptr;
+    }
+    // Content paths stay inside the content root.
+    fs::path rel(relativePath);
+    if (rel.is_absolute() || relativePath.find("..") != std::string::npos || relativePath.empty()) {
+        error = "asset path \"" + relativePath + "\" must be relative to the content folder";
+        return nullptr;
+    }
+    fs::path file = ContentRoot() / rel;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        error = "missing " + std::string(kind) + " \"" + relativePath + "\" (no file " + file.string() + ")";
+        return nullptr;
+    }
+    std::shared_ptr<Asset> asset = loader->second(file, error);
+    if (!asset) {
+        if (error.empty()) error = "cannot read " + std::string(kind) + " \"" + relativePath + "\"";
+        return nullptr;
+    }
+    asset->path = relativePath;
+    s.cache.emplace(std::move(key), asset);
+    return asset;
+}
+
+void Assets::SetContentRoot(const fs::path& root) {
+    TheState().root = root;
+    ClearCache();
+}
+
+fs::path Assets::DefaultContentRoot() {
+    // Next to the binary when installed, else the source tree's.
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        buf[n] = 0;
+        fs::path installed = fs::path(buf).parent_path() / "content";
+        std::error_code ec;
+        if (fs::is_directory(installed, ec)) return installed;
+    }
+    return fs::path(KAMISHIBAI_SOURCE_DIR) / "content";
+}
+
+const fs::path& Assets::ContentRoot() {
+    State& s = TheState();
+    if (s.root.empty()) s.root = DefaultContentRoot();
+    return s.root;
+}
+
+void Assets::ClearCache() { TheState().cache.clear(); }
+
+} // namespace kami

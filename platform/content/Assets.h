@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/engine/TypeRegistry.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kami {
+
+// Shared assets by kind ("sprite", "clip", "font", "controller", "prefab", ...) and by path
+// relative to the content root. Each is loaded once and shared; a loader is registered per kind
+// by the subsystem that owns that kind of asset.
+class Assets final {
+public:
+    // Reads the file and returns the asset, or null with `error` saying what is wrong.
+    using Loader = std::function<std::shared_ptr<Asset>(const std::filesystem::path& file, std::string& error)>;
+
+    static void RegisterLoader(std::string kind, Loader loader);
+    [[nodiscard]] static bool HasLoader(std::string_view kind);
+    // Cached: the same kind and path give the same object. The asset's `path` is `relativePath`.
+    [[nodiscard]] static std::shared_ptr<Asset> Load(std::string_view kind, const std::string& relativePath,
+                                                     std::string& error);
+    template <class T>
+    [[nodiscard]] static std::shared_ptr<T> Load(const std::string& relativePath, std::string& error) {
+        return std::static_pointer_cast<T>(Load(T::AssetKind, relativePath, error));
+    }
+
+    static void SetContentRoot(const std::filesystem::path& root);
+    [[nodiscard]] static const std::filesystem::path& ContentRoot();
+    // The content shipped with the game (the source tree's content/ unless installed elsewhere).
+    [[nodiscard]] static std::filesystem::path DefaultContentRoot();
+    static void ClearCache();
+};
+
+} // namespace kami
