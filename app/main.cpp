@@ -1,7 +1,33 @@
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
+#include "platform/app/Scenario.h"
+#include "platform/content/Assets.h"
+#include "platform/content/ContentLoader.h"
 
 #include <cstdio>
+#include <iostream>
+
+namespace {
+
+// Puts the game's parts into a freshly made app.
+void Prepare(kami::App& app) {
+    const auto& options = app.Options();
+    app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
+    app.SetStartScreen(options.screen.empty() ? "StartScene" : options.screen);
+}
+
+int CheckContent() {
+    auto errors = kami::ContentLoader::CheckAll();
+    for (auto& e : errors) std::fprintf(stderr, "%s\n", e.ToString().c_str());
+    if (errors.empty()) {
+        std::printf("content is clean: %s\n", kami::Assets::ContentRoot().c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "%zu error%s in the content\n", errors.size(), errors.size() == 1 ? "" : "s");
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     kami::AppOptions options;
@@ -18,9 +44,12 @@ int main(int argc, char** argv) {
         std::printf("kamishibai %s\n", KAMISHIBAI_VERSION);
         return 0;
     }
+    if (!options.contentDir.empty()) kami::Assets::SetContentRoot(options.contentDir);
+    kami::ContentLoader::RegisterAssetKinds();
+    if (options.checkContent) return CheckContent();
+    if (!options.scenario.empty()) return kami::RunScenario(options.scenario, options, Prepare, std::cout);
+
     kami::App app(options);
-    // Until the game's screens are content, the game starts on an empty screen.
-    app.GetEngine().SetScreenBuilder([](std::string_view, std::string&) { return std::vector<std::unique_ptr<kami::Node>>{}; });
-    app.SetStartScreen(options.screen.empty() ? "StartScene" : options.screen);
+    Prepare(app);
     return app.Run();
 }

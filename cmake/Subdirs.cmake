@@ -20,3 +20,16 @@ function(kamishibai_add_subdirs dir)
     add_subdirectory(${dir}/${sub})
   endforeach()
 endfunction()
+
+# Links every object of the given static libraries into TARGET. Components register themselves
+# with the type registry from static initialisers, and a component that only content names is
+# referenced by no code: without this the linker would drop it.
+function(kamishibai_link_whole target)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+      target_link_libraries(${target} PRIVATE ${lib})
+      add_dependencies(${target} ${lib})
+    endif()
+  endforeach()
+endfunction()

@@ -51,18 +51,29 @@ void App::Quit(int exitCode) {
 
 void App::RunFrame(double seconds) { engine->Step(seconds); }
 
-int App::Run() {
+bool App::Start() {
     quitRequested = false;
     quitCode = 0;
-    if (!backend->Open(*engine)) return 1;
-    if (!startScreen.empty() && !engine->ShowScreen(startScreen)) return 1;
+    if (!backend->Open(*engine)) return false;
+    if (!startScreen.empty() && !engine->ShowScreen(startScreen)) return false;
+    return true;
+}
+
+bool App::Tick() {
+    if (!backend->PumpEvents(*engine)) return false;
+    RunFrame(backend->NextFrameTime());
+    return !quitRequested;
+}
+
+int App::QuitCode() const { return quitCode; }
+
+int App::Run() {
+    if (!Start()) return 1;
     int exitCode = 0;
     for (std::int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-        if (!backend->PumpEvents(*engine)) break;
         if (frameDriver && !frameDriver(*this, exitCode)) break;
-        RunFrame(backend->NextFrameTime());
-        if (quitRequested) {
-            exitCode = quitCode;
+        if (!Tick()) {
+            if (quitRequested) exitCode = quitCode;
             break;
         }
     }

@@ -31,6 +31,15 @@ public:
     // Runs until the frame count of the options is reached, the window closes, Quit is called
     // or the frame driver stops; returns the process exit code.
     int Run();
+    // The loop in pieces, for drivers that run their own (scenarios): Start opens the backend and
+    // shows the start screen; Tick runs one frame paced by the backend and returns false once the
+    // game should stop (window closed or Quit).
+    [[nodiscard]] bool Start();
+    [[nodiscard]] bool Tick();
+    [[nodiscard]] int QuitCode() const;
+
+    // Writes a PNG of what is on screen; installed by the renderer. Returns false with `error`.
+    std::function<bool(const std::string& file, std::string& error)> screenshot;
     // One frame, as the loop runs it (for drivers that step the game themselves).
     void RunFrame(double seconds);
 

@@ -1,6 +1,7 @@
 #include "platform/engine/TypeRegistry.h"
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 
 #include <cmath>
@@ -207,6 +208,7 @@ Value ToValue(const TypeDesc& d, const void* p) {
         const Asset* a = d.getAsset(p);
         return a ? Value::String(a->path) : Value();
     }
+    case TypeDesc::Kind::Any: return As<Value>(p);
     }
     return {};
 }
@@ -401,6 +403,7 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
         d.setAsset(p, std::move(asset));
         return true;
     }
+    case TypeDesc::Kind::Any: As<Value>(p) = v; return true;
     }
     return false;
 }
@@ -426,6 +429,59 @@ void Remap(const TypeDesc& d, void* p, const RemapTable& table) {
         return;
     default: return;
     }
+}
+
+namespace {
+
+// Resolves references in a method argument at call time, against the live world.
+class CallContext final : public LoadContext {
+public:
+    explicit CallContext(Component& self) : self(self) {}
+    void Error(int, std::string message) override {
+        if (error.empty()) error = std::move(message);
+    }
+    void DeferReference(void* slot, const TypeDesc* desc, std::string path, int) override {
+        Node* base = self.GetNode();
+        Node* node = nullptr;
+        std::string nodePath = path.substr(0, path.find('#'));
+        if (!nodePath.empty() && nodePath[0] == '/') {
+            if (base && base->GetEngine()) node = base->GetEngine()->Find(nodePath);
+        } else if (base) {
+            node = base->Find(nodePath);
+        }
+        Object* target = node;
+        if (node && path.find('#') != std::string::npos) target = node->GetComponentByTypeName(path.substr(path.find('#') + 1));
+        if (!target || !RefAccepts(*desc, target)) {
+            Error(0, "no object at \"" + path + "\" for the argument");
+            return;
+        }
+        desc->setRef(slot, target->GetInstanceId());
+    }
+    std::shared_ptr<void> LoadAsset(std::string_view kind, const std::string& path, int) override {
+        Error(0, "an asset (" + std::string(kind) + " \"" + path + "\") cannot be a call argument");
+        return nullptr;
+    }
+    Component& self;
+    std::string error;
+};
+
+} // namespace
+
+bool InvokeMethod(Component& target, const MethodInfo& method, const Value& argument, std::string* error) {
+    if (!method.argument) {
+        method.call(TypeInfo::Storage(&target), nullptr);
+        return true;
+    }
+    std::shared_ptr<void> storage = method.makeArg();
+    CallContext ctx(target);
+    if (!argument.IsNull() || method.argument->kind == TypeDesc::Kind::Ref)
+        FromValue(*method.argument, storage.get(), argument, ctx);
+    if (!ctx.error.empty()) {
+        if (error) *error = method.name + ": " + ctx.error;
+        return false;
+    }
+    method.call(TypeInfo::Storage(&target), storage.get());
+    return true;
 }
 
 bool RefAccepts(const TypeDesc& d, Object* target) {

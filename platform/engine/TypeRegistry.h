@@ -20,6 +20,7 @@ class Component;
 class Node;
 struct TypeInfo;
 struct TypeDesc;
+struct MethodInfo;
 
 // Maps the ids of a copied tree's originals to their copies (Instantiate).
 using RemapTable = std::unordered_map<ObjectId, ObjectId, ObjectIdHash>;
@@ -44,7 +45,7 @@ struct Asset {
 
 // How one C++ type is read from and written to values, copied and remapped.
 struct TypeDesc {
-    enum class Kind { Bool, Int, Float, String, Vector2, Vector3, Color, Rect, Enum, Ref, List, Record, Asset };
+    enum class Kind { Bool, Int, Float, String, Vector2, Vector3, Color, Rect, Enum, Ref, List, Record, Asset, Any };
     Kind kind = Kind::Int;
     std::string name;
     // Enum
@@ -77,6 +78,10 @@ struct TypeDesc {
 Value ToValue(const TypeDesc& desc, const void* storage);
 bool FromValue(const TypeDesc& desc, void* storage, const Value& value, LoadContext& ctx);
 void Remap(const TypeDesc& desc, void* storage, const RemapTable& table);
+// Calls a registered method on a component, converting `argument` to the method's parameter
+// (a text argument of a reference parameter is a path, absolute or relative to the component's
+// node). Returns false, with `error` set, when the argument does not fit.
+bool InvokeMethod(Component& target, const MethodInfo& method, const Value& argument, std::string* error = nullptr);
 // Checks that a resolved object fits a reference field (a node, or a component of the type).
 bool RefAccepts(const TypeDesc& desc, class Object* target);
 
@@ -199,6 +204,15 @@ KAMI_PLAIN_DESC(Color, Color)
 KAMI_PLAIN_DESC(Rect, Rect)
 #undef KAMI_PLAIN_DESC
 
+// A field that keeps whatever value content gives it (the argument of a bound handler).
+template <>
+struct TypeDescOf<Value> {
+    static const TypeDesc* Get() {
+        static const TypeDesc d = detail::MakeDesc<Value>(TypeDesc::Kind::Any, "value");
+        return &d;
+    }
+};
+
 // Enumerations: registered with their member names (RegisterEnum); until then they read as numbers.
 template <class E>
     requires std::is_enum_v<E>
@@ -288,7 +302,7 @@ template <class T>
     requires(std::is_class_v<T> && !detail::IsVector<T>::value && !detail::IsArray<T>::value &&
              !detail::IsRef<T>::value && !detail::IsShared<T>::value && !std::is_same_v<T, std::string> &&
              !std::is_same_v<T, Vector2> && !std::is_same_v<T, Vector3> && !std::is_same_v<T, Color> &&
-             !std::is_same_v<T, Rect>)
+             !std::is_same_v<T, Rect> && !std::is_same_v<T, Value>)
 struct TypeDescOf<T> {
     static const TypeDesc* Get() {
         static const TypeDesc d = [] {

@@ -1,0 +1,323 @@
+#include "platform/app/Scenario.h"
+
+#include "platform/app/App.h"
+#include "platform/content/ContentLoader.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/TypeRegistry.h"
+#include "platform/input/Input.h"
+#include "platform/store/Files.h"
+#include "platform/store/Preferences.h"
+#include "platform/ui/RectGeometry.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace kami {
+namespace fs = std::filesystem;
+namespace {
+
+int LineOf(const YAML::Node& n) { return n.Mark().line + 1; }
+
+Value YamlValue(const YAML::Node& n) {
+    Value v;
+    if (n.IsScalar()) {
+        const std::string& s = n.Scalar();
+        if (n.Tag() == "!") return Value::String(s);
+        if (s == "true") return Value::Bool(true);
+        if (s == "false") return Value::Bool(false);
+        if (s == "null" || s == "~") return Value();
+        char* end = nullptr;
+        long long i = std::strtoll(s.c_str(), &end, 10);
+        if (end && *end == 0 && !s.empty()) return Value::Int(i);
+        double d = std::strtod(s.c_str(), &end);
+        if (end && *end == 0 && !s.empty()) return Value::Float(d);
+        return Value::String(s);
+    }
+    if (n.IsSequence()) {
+        v = Value::List();
+        for (const auto& item : n) v.items.push_back(YamlValue(item));
+    } else if (n.IsMap()) {
+        v = Value::Map();
+        for (const auto& kv : n) v.entries.emplace_back(kv.first.Scalar(), YamlValue(kv.second));
+    }
+    return v;
+}
+
+struct StepFailure {
+    std::string message;
+};
+
+class Runner {
+public:
+    explicit Runner(App& app) : app(app) {}
+
+    // Runs one frame; false when the game stopped underneath the scenario.
+    bool Frame() {
+        if (!app.Tick()) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    }
+
+    void Run(const YAML::Node& step);
+
+    bool stopped = false;
+
+private:
+    Engine& engine() { return app.GetEngine(); }
+    double FrameSeconds() const { return app.Options().frameTime; }
+
+    Node* NodeAt(const std::string& path) {
+        Node* n = engine().Find(path);
+        if (!n) throw StepFailure{"no node at " + path};
+        return n;
+    }
+    Vector2 Centre(const std::string& path) {
+        auto c = WorldCorners(*NodeAt(path));
+        return (c[0] + c[2]) * 0.5f;
+    }
+    Vector2 Point(const YAML::Node& y) {
+        if (y.IsScalar()) return Centre(y.Scalar());
+        if (y.IsSequence() && y.size() == 2) return {y[0].as<float>(), y[1].as<float>()};
+        throw StepFailure{"expected a node path or [x, y]"};
+    }
+    void Frames(long n) {
+        for (long i = 0; i < n; ++i)
+            if (!Frame()) throw StepFailure{"the game stopped"};
+    }
+
+    // Reads `Type.field` (a static) or `path#Type.field` (a field of a component of a node).
+    Value ReadValue(const std::string& spec) {
+        std::string target = spec;
+        std::string path;
+        if (auto hash = spec.find('#'); hash != std::string::npos) {
+            path = spec.substr(0, hash);
+            target = spec.substr(hash + 1);
+        }
+        auto dot = target.find('.');
+        if (dot == std::string::npos) throw StepFailure{"\"" + spec + "\" is not Type.field or path#Type.field"};
+        std::string typeName = target.substr(0, dot), field = target.substr(dot + 1);
+        const TypeInfo* info = TypeRegistry::Find(typeName);
+        if (!info) throw StepFailure{"unknown type " + typeName};
+        if (path.empty()) {
+            const StaticInfo* st = info->FindStatic(field);
+            if (!st) throw StepFailure{typeName + " has no static field " + field};
+            return ToValue(*st->type, st->address);
+        }
+        Node* node = NodeAt(path);
+        Component* c = node->GetComponentByTypeName(typeName);
+        if (!c) throw StepFailure{path + " has no " + typeName};
+        const FieldInfo* f = info->FindField(field);
+        if (!f) throw StepFailure{typeName + " has no field " + field};
+        return ToValue(*f->type, f->address(TypeInfo::Storage(c)));
+    }
+
+    Value ComponentField(Node* node, const char* type, const char* field) {
+        Component* c = node->GetComponentByTypeName(type);
+        const TypeInfo* info = TypeRegistry::Find(type);
+        const FieldInfo* f = info ? info->FindField(field) : nullptr;
+        if (!c || !f) throw StepFailure{node->Path() + " has no " + type};
+        return ToValue(*f->type, f->address(TypeInfo::Storage(c)));
+    }
+
+    // Evaluates a condition; returns an empty string when it holds, else what was found.
+    std::string Check(const YAML::Node& y) {
+        double tolerance = y["tolerance"] ? y["tolerance"].as<double>() : 0.5;
+        if (y["value"]) {
+            Value actual = ReadValue(y["value"].Scalar());
+            return Compare(actual, y, "");
+        }
+        if (!y["node"]) throw StepFailure{"a condition needs node: or value:"};
+        const std::string path = y["node"].Scalar();
+        if (y["exists"]) {
+            bool want = y["exists"].as<bool>();
+            bool has = engine().Find(path) != nullptr;
+            return has == want ? "" : has ? "it exists" : "no such node";
+        }
+        Node* node = NodeAt(path);
+        if (y["active"]) {
+            bool want = y["active"].as<bool>();
+            return node->ActiveInHierarchy() == want ? ""
+                                                      : std::string("active in hierarchy ") + (node->ActiveInHierarchy() ? "true" : "false");
+        }
+        if (y["position"] || y["world"]) {
+            const bool world = static_cast<bool>(y["world"]);
+            const YAML::Node& want = world ? y["world"] : y["position"];
+            Vector2 at = world ? WorldPosition(*node) : node->rect.anchoredPosition;
+            Vector2 w{want[0].as<float>(), want[1].as<float>()};
+            bool ok = std::fabs(at.x - w.x) <= tolerance && std::fabs(at.y - w.y) <= tolerance;
+            return ok ? "" : "[" + std::to_string(at.x) + ", " + std::to_string(at.y) + "]";
+        }
+        if (y["text"]) return Compare(ComponentField(node, "Text", "text"), y, "text");
+        if (y["color"]) return Compare(ComponentField(node, "Image", "color"), y, "color");
+        throw StepFailure{"nothing to check (active, position, world, text, color, exists)"};
+    }
+
+    std::string Compare(const Value& actual, const YAML::Node& y, const char* key) {
+        auto num = [&](const char* k) {
+            if (!actual.IsNumber() && !actual.isEnum) throw StepFailure{std::string(k) + " needs a number, found " + actual.ToString()};
+            return actual.isEnum ? static_cast<double>(actual.integer) : actual.AsNumber();
+        };
+        if (*key) {
+            Value want = YamlValue(y[key]);
+            return actual.LooseEquals(want) ? "" : actual.ToString();
+        }
+        if (y["equals"]) return actual.LooseEquals(YamlValue(y["equals"])) ? "" : actual.ToString();
+        if (y["not"]) return !actual.LooseEquals(YamlValue(y["not"])) ? "" : actual.ToString();
+        if (y["greater"]) return num("greater") > y["greater"].as<double>() ? "" : actual.ToString();
+        if (y["less"]) return num("less") < y["less"].as<double>() ? "" : actual.ToString();
+        throw StepFailure{"a value check needs equals, not, greater or less"};
+    }
+
+    App& app;
+};
+
+void Runner::Run(const YAML::Node& step) {
+    if (!step.IsMap() || step.size() != 1) throw StepFailure{"a step is a mapping with one key"};
+    const std::string kind = step.begin()->first.Scalar();
+    const YAML::Node& arg = step.begin()->second;
+    if (kind == "frames") {
+        Frames(arg.as<long>());
+    } else if (kind == "seconds") {
+        const double until = engine().time.unscaledTime + arg.as<double>();
+        while (engine().time.unscaledTime + 1e-9 < until) Frames(1);
+    } else if (kind == "until") {
+        const double timeout = arg["timeout"] ? arg["timeout"].as<double>() : 10.0;
+        const double deadline = engine().time.unscaledTime + timeout;
+        std::string found = Check(arg);
+        while (!found.empty()) {
+            if (engine().time.unscaledTime >= deadline)
+                throw StepFailure{"not reached within " + std::to_string(timeout) + " s; found " + found};
+            Frames(1);
+            try {
+                found = Check(arg);
+            } catch (const StepFailure& f) {
+                found = f.message; // the node may appear later
+            }
+        }
+    } else if (kind == "tap" || kind == "tap-at") {
+        Vector2 p = kind == "tap" ? Centre(arg.Scalar()) : Point(arg);
+        Input::FeedPointerDown(p);
+        Frames(1);
+        Input::FeedPointerUp(p);
+        Frames(1);
+    } else if (kind == "drag") {
+        Vector2 from = Point(arg["from"]), to = Point(arg["to"]);
+        long frames = arg["frames"] ? arg["frames"].as<long>() : 10;
+        if (frames < 1) frames = 1;
+        Input::FeedPointerDown(from);
+        Frames(1);
+        for (long i = 1; i <= frames; ++i) {
+            Input::FeedPointerMove(Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(frames)));
+            Frames(1);
+        }
+        Input::FeedPointerUp(to);
+        Frames(1);
+    } else if (kind == "two-finger-tap") {
+        Input::FeedSecondaryPress(Input::PointerPosition());
+        Frames(1);
+    } else if (kind == "back") {
+        Input::FeedBack();
+        Frames(1);
+    } else if (kind == "expect") {
+        std::string found = Check(arg);
+        if (!found.empty()) throw StepFailure{"found " + found};
+    } else if (kind == "screenshot") {
+        if (!app.screenshot) throw StepFailure{"screenshots need the renderer, which this build does not have"};
+        std::string error;
+        if (!app.screenshot(arg.Scalar(), error)) throw StepFailure{error};
+    } else {
+        throw StepFailure{"unknown step \"" + kind + "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, screenshot)"};
+    }
+}
+
+std::string Describe(const YAML::Node& step) {
+    YAML::Emitter e;
+    e << YAML::Flow << step;
+    std::string s = e.c_str();
+    if (s.size() > 2 && s.front() == '{' && s.back() == '}') s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+struct TempData {
+    fs::path path;
+    ~TempData() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
+int RunScenario(const std::string& file, AppOptions options, const std::function<void(App&)>& prepare,
+                std::ostream& out) {
+    YAML::Node doc;
+    try {
+        doc = YAML::LoadFile(file);
+    } catch (const YAML::Exception& e) {
+        out << file << ": cannot read the scenario: " << e.what() << "\n";
+        return 2;
+    }
+    if (!doc.IsMap() || !doc["steps"] || !doc["steps"].IsSequence()) {
+        out << file << ": a scenario needs a list of steps\n";
+        return 2;
+    }
+    TempData temp;
+    try {
+        if (doc["screen"]) options.screen = doc["screen"].Scalar();
+        if (doc["seed"]) options.seed = doc["seed"].as<std::int32_t>();
+        if (doc["data-dir"]) {
+            std::string dir = doc["data-dir"].Scalar();
+            if (dir == "fresh") {
+                char tmpl[] = "/tmp/kamishibai-scenario-XXXXXX";
+                if (!::mkdtemp(tmpl)) {
+                    out << file << ": cannot make a temporary data directory\n";
+                    return 2;
+                }
+                temp.path = tmpl;
+                dir = tmpl;
+            }
+            options.dataDir = dir;
+        }
+    } catch (const YAML::Exception& e) {
+        out << file << ": " << e.what() << "\n";
+        return 2;
+    }
+
+    App app(options);
+    if (doc["prefs"]) {
+        for (const auto& kv : doc["prefs"]) Preferences::SetInt(kv.first.Scalar(), kv.second.as<int>());
+        Preferences::Save();
+    }
+    if (prepare) prepare(app);
+    if (!app.Start()) {
+        out << file << ": the game did not start\n";
+        return 1;
+    }
+    Runner runner(app);
+    int index = 0;
+    for (const auto& step : doc["steps"]) {
+        ++index;
+        const std::string what = Describe(step);
+        try {
+            runner.Run(step);
+        } catch (const StepFailure& f) {
+            out << "FAIL step " << index << " (line " << LineOf(step) << "): " << what << ": " << f.message << "\n";
+            return 1;
+        } catch (const YAML::Exception& e) {
+            out << "FAIL step " << index << " (line " << LineOf(step) << "): " << what << ": bad step: " << e.msg << "\n";
+            return 1;
+        }
+        out << "ok   step " << index << " (line " << LineOf(step) << "): " << what << "\n";
+    }
+    out << "scenario passed: " << index << " steps\n";
+    return 0;
+}
+
+} // namespace kami
