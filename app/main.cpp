@@ -13,7 +13,7 @@ namespace {
 void Prepare(kami::App& app) {
     const auto& options = app.Options();
     app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
-    app.SetStartScreen(options.screen.empty() ? "StartScene" : options.screen);
+    if (options.screen.empty()) app.SetStartScreen("StartScene");
 }
 
 int CheckContent() {

@@ -20,7 +20,7 @@ bool quitRequested = false;
 int quitCode = 0;
 } // namespace
 
-App::App(AppOptions o) : options(std::move(o)) {
+App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     previous = current;
     current = this;
     if (!options.dataDir.empty()) {

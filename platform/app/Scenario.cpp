@@ -181,7 +181,7 @@ private:
 void Runner::Run(const YAML::Node& step) {
     if (!step.IsMap() || step.size() != 1) throw StepFailure{"a step is a mapping with one key"};
     const std::string kind = step.begin()->first.Scalar();
-    const YAML::Node& arg = step.begin()->second;
+    const YAML::Node arg = step.begin()->second; // a copy: the iterator yields a temporary
     if (kind == "frames") {
         Frames(arg.as<long>());
     } else if (kind == "seconds") {
