@@ -145,6 +145,44 @@ void Engine::Destroy(Component* component) {
     orderDirty = true;
 }
 
+void Engine::Destroy(Node* node, float seconds) {
+    if (!node) return;
+    Ref<Node> ref = node;
+    delayedCalls.push_back({node->GetInstanceId(), time.time + seconds, [this, ref] {
+                                if (Node* n = ref.Get()) Destroy(n);
+                            }});
+}
+
+void Engine::Invoke(Component* owner, std::function<void()> fn, float seconds) {
+    if (!owner || !fn) return;
+    delayedCalls.push_back({owner->GetInstanceId(), time.time + seconds, std::move(fn)});
+}
+
+void Engine::CancelInvokes(Component* owner) {
+    if (!owner) return;
+    ObjectId id = owner->GetInstanceId();
+    std::erase_if(delayedCalls, [id](const DelayedCall& c) { return c.owner == id; });
+}
+
+void Engine::RunDelayedCalls() {
+    if (delayedCalls.empty()) return;
+    // Calls made by a call join the list and wait for a later frame.
+    const std::size_t count = delayedCalls.size();
+    std::vector<std::function<void()>> due;
+    for (std::size_t i = 0; i < count; ++i) {
+        DelayedCall& c = delayedCalls[i];
+        if (!c.fn) continue;
+        if (!ObjectTable::Resolve(c.owner)) {
+            c.fn = nullptr; // its owner is gone
+        } else if (time.time + 1e-6 >= c.at) {
+            due.push_back(std::move(c.fn));
+            c.fn = nullptr;
+        }
+    }
+    std::erase_if(delayedCalls, [](const DelayedCall& c) { return !c.fn; });
+    for (auto& fn : due) fn();
+}
+
 void Engine::DontDestroyOnLoad(Node* node) {
     if (!node) return;
     Node* root = node->Root();
@@ -354,6 +392,7 @@ void Engine::Step(double realDt) {
     for (auto* s : systems) s->PreUpdate();
     ForEachUpdating([](Component* c) { c->Update(); });
     routines.RunFramePhase();
+    RunDelayedCalls();
     for (auto* s : systems) s->Animate();
     ForEachUpdating([](Component* c) { c->LateUpdate(); });
     for (auto* s : systems) s->Render();

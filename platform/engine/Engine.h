@@ -77,6 +77,13 @@ public:
     [[nodiscard]] static std::unique_ptr<Node> CloneDetached(const Node& source, RemapTable* map = nullptr);
     void Destroy(Node* node);
     void Destroy(Component* component);
+    // Destroys the node after `seconds` of game time. Like a delayed call, it is not cancelled
+    // when the node is deactivated.
+    void Destroy(Node* node, float seconds);
+    // Calls `fn` after `seconds` of game time, in the routine phase, unless `owner` (a component)
+    // is destroyed first; deactivating the owner does not cancel it.
+    void Invoke(Component* owner, std::function<void()> fn, float seconds);
+    void CancelInvokes(Component* owner);
     void DontDestroyOnLoad(Node* node);
     [[nodiscard]] const std::vector<std::unique_ptr<Node>>& Roots() const { return roots; }
 
@@ -137,6 +144,13 @@ private:
     std::vector<Component*> updateList;
     std::vector<Component*> pendingStart;
     std::vector<ObjectId> destroyQueue;
+    struct DelayedCall {
+        ObjectId owner;
+        double at;
+        std::function<void()> fn;
+    };
+    std::vector<DelayedCall> delayedCalls;
+    void RunDelayedCalls();
     std::vector<EngineSystem*> systems;
     std::deque<std::shared_ptr<AsyncOperation>> loads;
     std::vector<std::unique_ptr<Node>> stagedRoots;

@@ -249,3 +249,33 @@ TEST(Time, FixedStepsFollowGameTime) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DelayedCalls, RunAfterTheirDelayEvenWhenTheOwnerIsDeactivatedButNotWhenDestroyed) {
+    Fixture f;
+    int calls = 0;
+    f.engine.Invoke(f.runner, [&] { ++calls; }, 0.1f);
+    f.node->SetActive(false);
+    f.Frames(5);
+    EXPECT_EQ(calls, 0);
+    f.Frames(1);
+    EXPECT_EQ(calls, 1) << "deactivation does not cancel a delayed call";
+
+    f.node->SetActive(true);
+    f.engine.Invoke(f.runner, [&] { ++calls; }, 0.05f);
+    f.engine.Destroy(f.node);
+    f.Frames(10);
+    EXPECT_EQ(calls, 1) << "the owner's destruction does";
+
+    Node* doomed = f.engine.CreateRoot("Doomed");
+    Ref<Node> ref = doomed;
+    f.engine.Destroy(doomed, 0.5f);
+    doomed->SetActive(false);
+    f.Frames(29);
+    EXPECT_TRUE(ref);
+    f.Frames(2);
+    EXPECT_FALSE(ref);
+}
+
+} // namespace
