@@ -1,0 +1,66 @@
+#include "platform/audio/AudioClip.h"
+
+#include "platform/audio/AudioDecoders.h"
+#include "platform/engine/Log.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace kami {
+
+AudioClip::AudioClip(Token, std::vector<float> s, int c, int rate, std::string n)
+    : samples(std::move(s)), channels(c), sampleRate(rate),
+      frames(static_cast<std::int64_t>(samples.size() / static_cast<std::size_t>(c))), name(std::move(n)) {}
+
+std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::vector<float> interleaved, int channels, int sampleRate,
+                                                        std::string name, std::string* error) {
+    if (channels < 1 || channels > MaxChannels) {
+        if (error) *error = std::to_string(channels) + " channels; only mono and stereo are supported";
+        return nullptr;
+    }
+    if (sampleRate < 1 || sampleRate > 384000) {
+        if (error) *error = "sample rate " + std::to_string(sampleRate) + " Hz is out of range";
+        return nullptr;
+    }
+    interleaved.resize(interleaved.size() - interleaved.size() % static_cast<std::size_t>(channels));
+    return std::make_shared<const AudioClip>(Token{}, std::move(interleaved), channels, sampleRate, std::move(name));
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Decode(std::span<const std::uint8_t> bytes, const std::string& name,
+                                                   std::string& error) {
+    DecodedAudio decoded;
+    bool ok = false;
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
+        ok = DecodeWav(bytes, decoded, error);
+    } else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
+        ok = DecodeVorbis(bytes, decoded, error);
+    } else {
+        error = bytes.empty() ? "file is empty" : "neither an Ogg Vorbis nor a WAV file";
+    }
+    if (!ok) return nullptr;
+    if (!decoded.warning.empty()) error = decoded.warning;
+    return FromSamples(std::move(decoded.samples), decoded.channels, decoded.sampleRate, name, &error);
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        LogError("Audio: cannot open sound file '" + path + "'");
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        LogError("Audio: cannot read sound file '" + path + "'");
+        return nullptr;
+    }
+    std::string message;
+    auto clip = Decode(bytes, path, message);
+    if (!clip)
+        LogError("Audio: cannot decode sound file '" + path + "': " + message);
+    else if (!message.empty())
+        LogWarning("Audio: sound file '" + path + "': " + message);
+    return clip;
+}
+
+} // namespace kami

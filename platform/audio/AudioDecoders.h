@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kami {
+
+struct DecodedAudio {
+    std::vector<float> samples; // interleaved
+    int channels = 0;
+    int sampleRate = 0;
+    std::string warning; // set when the file was damaged but what could be read is kept
+};
+
+// Each returns false and says why in `error`; only mono and stereo files are accepted.
+[[nodiscard]] bool DecodeWav(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::string& error);
+[[nodiscard]] bool DecodeVorbis(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::string& error);
+
+} // namespace kami

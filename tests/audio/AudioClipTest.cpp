@@ -1,0 +1,201 @@
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioClipCache.h"
+#include "tests/audio/AudioTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace kami {
+namespace {
+
+const std::string Fixtures = AUDIO_FIXTURES;
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(std::vector<std::uint8_t>& b, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void Put(std::vector<std::uint8_t>& b, const char* fourcc) { b.insert(b.end(), fourcc, fourcc + 4); }
+
+struct WavSpec {
+    std::uint16_t tag = 1;
+    std::uint16_t channels = 1;
+    std::uint32_t rate = 8000;
+    std::uint16_t bits = 16;
+    bool extensible = false;
+    std::uint32_t fmtSize = 16;
+};
+
+// A RIFF/WAVE file with an odd-sized chunk in front of the data, as real writers leave them.
+std::vector<std::uint8_t> Wav(const WavSpec& s, const std::vector<std::uint8_t>& data, long declaredData = -1) {
+    std::vector<std::uint8_t> b;
+    Put(b, "RIFF");
+    Put(b, 0, 4);
+    Put(b, "WAVE");
+    Put(b, "fmt ");
+    const std::uint32_t fmtSize = s.extensible ? 40 : s.fmtSize;
+    Put(b, fmtSize, 4);
+    std::vector<std::uint8_t> fmt;
+    Put(fmt, s.extensible ? 0xFFFE : s.tag, 2);
+    Put(fmt, s.channels, 2);
+    Put(fmt, s.rate, 4);
+    Put(fmt, s.rate * s.channels * s.bits / 8, 4);
+    Put(fmt, s.channels * s.bits / 8, 2);
+    Put(fmt, s.bits, 2);
+    if (s.extensible) {
+        Put(fmt, 22, 2);
+        Put(fmt, s.bits, 2);
+        Put(fmt, 0, 4);
+        Put(fmt, s.tag, 2); // sub-format GUID starts with the plain tag
+        const std::uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        fmt.insert(fmt.end(), rest, rest + 14);
+    }
+    fmt.resize(fmtSize);
+    b.insert(b.end(), fmt.begin(), fmt.end());
+    Put(b, "LIST");
+    Put(b, 3, 4);
+    b.insert(b.end(), {'a', 'b', 'c', 0});
+    Put(b, "data");
+    Put(b, declaredData < 0 ? data.size() : static_cast<std::uint64_t>(declaredData), 4);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+TEST(AudioClip, DecodesTheFixtureFiles) {
+    struct {
+        const char* file;
+        int channels;
+        int rate;
+        std::int64_t frames;
+        double hz[2];
+    } cases[] = {
+        {"tone440-mono-s16.wav", 1, 11025, 1103, {440, 0}},
+        {"tone-stereo-f32.wav", 2, 8000, 400, {500, 1000}},
+        {"tone-stereo.ogg", 2, 22050, 4410, {440, 660}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto clip = AudioClip::Load(Fixtures + "/" + c.file);
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip->Channels(), c.channels);
+        EXPECT_EQ(clip->SampleRate(), c.rate);
+        EXPECT_EQ(clip->Frames(), c.frames);
+        EXPECT_NEAR(clip->Length(), static_cast<double>(c.frames) / c.rate, 1e-12);
+        for (int ch = 0; ch < c.channels; ++ch) {
+            auto samples = test::Channel(clip->Samples(), c.channels, ch);
+            EXPECT_NEAR(test::ZeroCrossingHz(samples, c.rate), c.hz[ch], c.hz[ch] * 0.01) << ch;
+            EXPECT_NEAR(test::Rms(samples), 0.5 / std::sqrt(2.0), 0.02) << ch; // written at half scale
+        }
+    }
+}
+
+TEST(AudioClip, DecodesEveryWavSampleFormat) {
+    // +0.5, -0.5, +0.25 in each encoding.
+    struct {
+        const char* what;
+        WavSpec spec;
+        std::vector<std::uint8_t> data;
+    } cases[] = {
+        {"8-bit unsigned", {1, 1, 8000, 8}, {192, 64, 160}},
+        {"16-bit", {1, 1, 8000, 16}, {0x00, 0x40, 0x00, 0xC0, 0x00, 0x20}},
+        {"24-bit", {1, 1, 8000, 24}, {0, 0, 0x40, 0, 0, 0xC0, 0, 0, 0x20}},
+        {"32-bit", {1, 1, 8000, 32}, {0, 0, 0, 0x40, 0, 0, 0, 0xC0, 0, 0, 0, 0x20}},
+        {"32-bit float", {3, 1, 8000, 32}, {0, 0, 0, 0x3F, 0, 0, 0, 0xBF, 0, 0, 0x80, 0x3E}},
+        {"64-bit float", {3, 1, 8000, 64}, {0, 0, 0, 0, 0, 0, 0xE0, 0x3F, 0, 0, 0, 0, 0, 0, 0xE0, 0xBF, 0, 0, 0, 0, 0, 0, 0xD0, 0x3F}},
+        {"extensible 16-bit", {1, 1, 8000, 16, true}, {0x00, 0x40, 0x00, 0xC0, 0x00, 0x20}},
+        {"fmt chunk with extra bytes", {1, 1, 8000, 16, false, 18}, {0x00, 0x40, 0x00, 0xC0, 0x00, 0x20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto clip = AudioClip::Decode(Wav(c.spec, c.data), c.what, error);
+        ASSERT_TRUE(clip) << error;
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(clip->Frames(), 3);
+        EXPECT_NEAR(clip->Samples()[0], 0.5f, 1e-6);
+        EXPECT_NEAR(clip->Samples()[1], -0.5f, 1e-6);
+        EXPECT_NEAR(clip->Samples()[2], 0.25f, 1e-6);
+    }
+}
+
+TEST(AudioClip, RejectsDamagedFilesWithAReason) {
+    const auto ogg = ReadBytes(Fixtures + "/tone-stereo.ogg");
+    const std::vector<std::uint8_t> pcm(8, 0);
+    auto noChunks = Wav({}, pcm);
+    noChunks.resize(12);
+    auto noData = Wav({}, pcm);
+    noData.resize(12 + 8 + 16);
+    struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty", {}, "empty"},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v'}, "neither"},
+        {"RIFF of another kind", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, "not a RIFF/WAVE"},
+        {"no chunks", noChunks, "no format chunk"},
+        {"no data chunk", noData, "no data chunk"},
+        {"short format chunk", Wav({1, 1, 8000, 16, false, 10}, pcm), "damaged format chunk"},
+        {"three channels", Wav({1, 3, 8000, 16}, pcm), "3 channels"},
+        {"no channels", Wav({1, 0, 8000, 16}, pcm), "0 channels"},
+        {"12-bit", Wav({1, 1, 8000, 12}, pcm), "unsupported sample format"},
+        {"compressed", Wav({2, 1, 8000, 4}, pcm), "unsupported sample format"},
+        {"rate 0", Wav({1, 1, 0, 16}, pcm), "sample rate"},
+        {"Ogg headers cut", std::vector<std::uint8_t>(ogg.begin(), ogg.begin() + 100), "Ogg Vorbis"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(AudioClip::Decode(c.bytes, c.what, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(AudioClip, FileCutShortKeepsWhatItHolds) {
+    std::string error;
+    auto wav = AudioClip::Decode(Wav({}, std::vector<std::uint8_t>(401, 0x10), 1000), "cut.wav", error);
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->Frames(), 200);
+    EXPECT_NE(error.find("cut short"), std::string::npos) << error;
+
+    const auto ogg = ReadBytes(Fixtures + "/tone-stereo.ogg");
+    error.clear();
+    auto half = AudioClip::Decode(std::vector<std::uint8_t>(ogg.begin(), ogg.end() - 200), "cut.ogg", error);
+    ASSERT_TRUE(half) << error;
+    EXPECT_GT(half->Frames(), 0);
+    EXPECT_LT(half->Frames(), 4410);
+    EXPECT_NE(error.find("cut short"), std::string::npos) << error;
+}
+
+TEST(AudioClip, FromSamplesChecksItsShape) {
+    std::string error;
+    EXPECT_FALSE(AudioClip::FromSamples({0, 0, 0}, 3, 48000, "x", &error));
+    EXPECT_NE(error.find("3 channels"), std::string::npos);
+    EXPECT_FALSE(AudioClip::FromSamples({0, 0}, 1, 0, "x", &error));
+    auto clip = AudioClip::FromSamples({0.1f, 0.2f, 0.3f}, 2, 48000, "odd");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->Frames(), 1);
+}
+
+TEST(AudioClipCache, DecodesOnceAndReportsAMissingFileOnce) {
+    test::LogCapture log;
+    AudioClipCache cache;
+    auto first = cache.Load(Fixtures + "/tone-stereo.ogg");
+    auto again = cache.Load(Fixtures + "/tone-stereo.ogg");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), again.get());
+
+    EXPECT_FALSE(cache.Load(Fixtures + "/missing.ogg"));
+    EXPECT_FALSE(cache.Load(Fixtures + "/missing.ogg"));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("missing.ogg"), std::string::npos);
+}
+
+} // namespace
+} // namespace kami

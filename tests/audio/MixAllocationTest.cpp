@@ -1,0 +1,47 @@
+#include "platform/audio/Mixer.h"
+#include "platform/audio/MixerSource.h"
+#include "tests/audio/AudioTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counts heap allocations made while `counting` is set, on any thread.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<int> allocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace kami {
+namespace {
+
+TEST(Mixer, MixingNeverAllocates) {
+    Mixer mixer;
+    MixerSource music(mixer), effects(mixer);
+    music.SetClip(test::Sine(440, 44100, 0.2, 0.5f, 2));
+    music.SetLoop(true);
+    music.SetPitch(2.0f);
+    music.Play();
+    effects.PlayOnce(test::Sine(880, 22050, 0.05));
+    effects.PlayOnce(test::Constant(0.1f, 48000, 0.5), 0.5f);
+    std::vector<float> out(3000 * Mixer::Channels);
+
+    counting = true;
+    for (int i = 0; i < 7; ++i) mixer.Mix(out);  // loops, ends a one-shot, crosses block boundaries
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_TRUE(effects.IsPlaying());
+}
+
+} // namespace
+} // namespace kami
