@@ -1,5 +1,6 @@
 #include "platform/app/App.h"
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/engine/Random.h"
@@ -31,12 +32,16 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     else Random::SeedFromEntropy();
     engine = std::make_unique<Engine>();
     engine->AddSystem(&inputSystem);
+    // Headless runs never open a sound device; their mix follows game time.
+    audio = std::make_unique<AudioSystem>(*engine, !options.headless);
     Input::Reset();
     backend = std::make_unique<HeadlessBackend>(options.frameTime);
 }
 
 App::~App() {
     Preferences::Save();
+    // The sound goes first: it is one of the engine's systems, and sources outlive their mixer safely.
+    audio.reset();
     engine.reset();
     if (backend) backend->Close();
     if (current == this) current = previous;

@@ -10,6 +10,8 @@
 
 namespace kami {
 
+class AudioSystem;
+
 // The running game: options, the engine, a backend, and the main loop.
 class App final {
 public:
@@ -49,6 +51,7 @@ public:
 private:
     AppOptions options;
     std::unique_ptr<Engine> engine;
+    std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Backend> backend;
     std::function<bool(App&, int&)> frameDriver;
     std::string startScreen;
