@@ -21,7 +21,10 @@ Engine::Engine() : routines(time) {
 }
 
 Engine::~Engine() {
-    // Tear the world down as a screen unload would, so every component gets its hooks.
+    // Tear the world down as a screen unload would, so every component gets its hooks; the
+    // routines go first, as they would with their nodes.
+    shuttingDown = true;
+    routines.StopEverything();
     for (auto& r : roots) CallDestroyHooks(r.get());
     roots.clear();
     stagedRoots.clear();
@@ -189,15 +192,19 @@ void Engine::DontDestroyOnLoad(Node* node) {
     root->persistent = true;
 }
 
+// Every component of the tree is disabled before any is destroyed, so that no component hears
+// from a neighbour whose OnDestroy already ran.
 void Engine::CallDestroyHooks(Node* node) {
-    for (auto& c : node->components) {
+    std::vector<Component*> comps;
+    CollectComponents(node, comps);
+    for (Component* c : comps) c->destroying = true;
+    for (Component* c : comps)
         if (c->effective) {
             c->effective = false;
             c->OnDisable();
         }
+    for (Component* c : comps)
         if (c->awoken) c->OnDestroy();
-    }
-    for (auto& child : node->children) CallDestroyHooks(child.get());
 }
 
 void Engine::DestroyNow(Node* node) {

@@ -55,6 +55,8 @@ public:
 
     // The engine of this process's running game (the last one constructed and still alive).
     [[nodiscard]] static Engine* Current();
+    // True while the engine itself is being destroyed (every component goes at once).
+    [[nodiscard]] bool IsShuttingDown() const { return shuttingDown; }
 
     Time time;
     // Size of the window (or of the headless frame) in pixels; the root canvas scales to it.
@@ -160,6 +162,7 @@ private:
     float pendingTimeScale = 1;
     double fixedAccumulator = 0;
     bool orderDirty = true;
+    bool shuttingDown = false;
     Engine* previousCurrent = nullptr;
 };
 

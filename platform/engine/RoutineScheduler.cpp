@@ -183,6 +183,11 @@ void RoutineScheduler::StopAll(ObjectId owner) {
     }
 }
 
+void RoutineScheduler::StopEverything() {
+    for (std::uint32_t i = 0; i < entries.size(); ++i)
+        if (entries[i].alive) Stop({i, entries[i].generation});
+}
+
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
     return !handle.IsNull() && handle.index < entries.size() && entries[handle.index].alive &&
            entries[handle.index].generation == handle.generation;

@@ -20,6 +20,7 @@ public:
     RoutineHandle Start(Routine routine, ObjectId owner);
     void Stop(RoutineHandle handle);
     void StopAll(ObjectId owner);
+    void StopEverything();
     [[nodiscard]] bool IsRunning(RoutineHandle handle) const;
     [[nodiscard]] std::size_t Count() const { return live; }
 
