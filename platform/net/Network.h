@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+namespace kami {
+
+class HttpRequest;
+
+// The one per-frame entry point of the network layer: advances every HTTP(S) transfer and
+// delivers the results of background uploads. The app calls it once a frame on the main
+// thread, before routines are resumed, so that a routine waiting for a request sees it done in
+// the frame it ended. Every completion handler of this layer runs inside this call.
+class Network final {
+public:
+    static void Poll();
+};
+
+// The reachability test: a GET of the `net.connectivityUrl` page with the
+// `net.connectivityTimeout` (default 5 s). Not yet sent; any error means "no connection".
+[[nodiscard]] std::shared_ptr<HttpRequest> MakeConnectivityProbe();
+
+// The time service: a plain HTTP GET of "/gettime.php" on `net.timeServiceHost`
+// (port `net.timeServicePort`), `net.timeServiceTimeout` (default 5 s). Not yet sent. Without a
+// configured host the request ends with an error as soon as it is sent.
+[[nodiscard]] std::shared_ptr<HttpRequest> MakeTimeServiceRequest();
+
+} // namespace kami
