@@ -3,15 +3,32 @@
 #include "platform/app/Scenario.h"
 #include "platform/content/Assets.h"
 #include "platform/content/ContentLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/net/FtpUpload.h"
+#include "platform/net/Network.h"
+#include "platform/services/MainThreadQueue.h"
+#include "platform/settings/Settings.h"
 
 #include <cstdio>
 #include <iostream>
 
 namespace {
 
+// The outside world answers between frames: transfers advance and their handlers run on the main
+// thread before routines resume, so a routine waiting for a request sees it done that frame.
+class OutsideWorld final : public kami::EngineSystem {
+public:
+    void BeginFrame() override {
+        kami::Network::Poll();
+        kami::PlatformServices::Poll();
+    }
+};
+OutsideWorld outsideWorld;
+
 // Puts the game's parts into a freshly made app.
 void Prepare(kami::App& app) {
     const auto& options = app.Options();
+    app.GetEngine().AddSystem(&outsideWorld);
     app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
     if (options.screen.empty()) app.SetStartScreen("StartScene");
 }
@@ -45,11 +62,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.contentDir.empty()) kami::Assets::SetContentRoot(options.contentDir);
+    kami::Settings::Initialize(kami::Assets::ContentRoot() / "settings.yaml", options.settings);
     kami::ContentLoader::RegisterAssetKinds();
     if (options.checkContent) return CheckContent();
-    if (!options.scenario.empty()) return kami::RunScenario(options.scenario, options, Prepare, std::cout);
-
-    kami::App app(options);
-    Prepare(app);
-    return app.Run();
+    int result;
+    if (!options.scenario.empty()) {
+        result = kami::RunScenario(options.scenario, options, Prepare, std::cout);
+    } else {
+        kami::App app(options);
+        Prepare(app);
+        result = app.Run();
+    }
+    kami::FtpUpload::CancelAll();
+    return result;
 }
