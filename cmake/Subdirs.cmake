@@ -25,11 +25,17 @@ endfunction()
 # with the type registry from static initialisers, and a component that only content names is
 # referenced by no code: without this the linker would drop it.
 function(kamishibai_link_whole target)
+  set(files)
   foreach(lib ${ARGN})
     if(TARGET ${lib})
-      target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+      list(APPEND files "$<TARGET_FILE:${lib}>")
       target_link_libraries(${target} PRIVATE ${lib})
       add_dependencies(${target} ${lib})
     endif()
   endforeach()
+  # One option list: CMake folds repeated link options into one, so one pair of switches has to
+  # enclose every library.
+  if(files)
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+  endif()
 endfunction()
