@@ -1,0 +1,178 @@
+#include "core/SaveLoadManager.h"
+
+#include "core/NewGameManager.h"
+#include "platform/engine/Log.h"
+#include "platform/nrbf/GraphBuilder.h"
+#include "platform/nrbf/Reader.h"
+#include "platform/nrbf/Writer.h"
+#include "platform/store/Files.h"
+#include "platform/store/Preferences.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A save record is a few kilobytes; anything far larger is not one.
+constexpr std::uintmax_t kMaxSaveFileBytes = 16u << 20;
+
+fs::path InDataDirectory(const char* name) {
+    // The name, slash included, is appended to the directory path, as the game always did.
+    return fs::path(kami::PersistentData::Directory().string() + name);
+}
+
+std::shared_ptr<PlayerData> ReadRecord(const fs::path& path, std::string& error) {
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
+        error = "cannot read it: " + ec.message();
+        return nullptr;
+    }
+    if (size > kMaxSaveFileBytes) {
+        error = "it is " + std::to_string(size) + " bytes, far more than a save record";
+        return nullptr;
+    }
+    auto bytes = kami::ReadFile(path, kMaxSaveFileBytes);
+    if (!bytes) {
+        error = "cannot read it from disk";
+        return nullptr;
+    }
+    return SaveLoadManager::Deserialize(*bytes, &error);
+}
+
+// Keeps an unreadable file under a name that says so, never over an earlier one.
+std::string MoveAside(const fs::path& path) {
+    kami::DateTime::Civil t = kami::DateTime::UtcNow().ToCivil();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, ".unreadable-%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    std::error_code ec;
+    for (int n = 0; n < 1000; ++n) {
+        fs::path aside = path;
+        aside += stamp;
+        if (n > 0) aside += "-" + std::to_string(n);
+        if (fs::exists(aside, ec)) continue;
+        fs::rename(path, aside, ec);
+        if (ec) fs::copy_file(path, aside, ec);
+        if (ec) return {};
+        return aside.filename().string();
+    }
+    return {};
+}
+
+std::string AsideText(const std::string& aside) {
+    return aside.empty() ? "it could not be moved aside" : "kept as " + aside;
+}
+
+// The record the files on disk hold: the save file if it reads, else the backup.
+std::shared_ptr<PlayerData> ReadFromDisk() {
+    const fs::path main = SaveLoadManager::SaveFilePath();
+    const fs::path backup = SaveLoadManager::BackupFilePath();
+    const std::string mainName = main.filename().string();
+    std::error_code ec;
+    std::string mainProblem;
+    if (fs::exists(main, ec)) {
+        std::string error;
+        if (auto record = ReadRecord(main, error)) return record;
+        mainProblem = mainName + " cannot be read (" + error + "); " + AsideText(MoveAside(main));
+    }
+    if (fs::exists(backup, ec)) {
+        std::string error;
+        if (auto record = ReadRecord(backup, error)) {
+            kami::LogWarning("Save file " + (mainProblem.empty() ? mainName + " is missing" : mainProblem) +
+                             "; loaded the backup " + backup.filename().string());
+            return record;
+        }
+        kami::LogError("Save file " + (mainProblem.empty() ? mainName + " is missing" : mainProblem) +
+                       ", and the backup cannot be read either (" + error + "; " +
+                       AsideText(MoveAside(backup)) + "); starting with a fresh record");
+        return nullptr;
+    }
+    if (!mainProblem.empty()) kami::LogError("Save file " + mainProblem + "; starting with a fresh record");
+    return nullptr;
+}
+
+} // namespace
+
+fs::path SaveLoadManager::SaveFilePath() {
+    return InDataDirectory("/sp.orvanta");
+}
+
+fs::path SaveLoadManager::BackupFilePath() {
+    return InDataDirectory("/sp.orvanta.bak");
+}
+
+std::optional<std::string> SaveLoadManager::Serialize(const PlayerData& data, std::string* error) {
+    kami::nrbf::GraphBuilder builder;
+    std::shared_ptr<kami::nrbf::Object> root;
+    if (!data.ToGraph(builder, root, error)) return std::nullopt;
+    std::string bytes;
+    if (!kami::nrbf::Writer::Write(root, bytes, error)) return std::nullopt;
+    return bytes;
+}
+
+std::shared_ptr<PlayerData> SaveLoadManager::Deserialize(std::string_view bytes, std::string* error) {
+    auto graph = kami::nrbf::Reader::Read(bytes);
+    if (!graph) {
+        if (error) *error = graph.error;
+        return nullptr;
+    }
+    return PlayerData::FromGraph(*graph.root, error);
+}
+
+bool SaveLoadManager::SavePlayer(PlayerData::DataType type) {
+    if (type == PlayerData::DataType::All) ResetCP();
+    bool fresh = false;
+    if (!latestData) {
+        // A save before the first load must not replace the player's file with an empty record.
+        std::error_code ec;
+        if (fs::exists(SaveFilePath(), ec) || fs::exists(BackupFilePath(), ec)) {
+            LoadPlayer(PlayerData::DataType::DudodoruzoGame);
+        } else {
+            latestData = std::make_shared<PlayerData>();
+            fresh = true;
+        }
+    }
+    if (!fresh) latestData->SaveData(type);
+    std::string error;
+    auto bytes = Serialize(*latestData, &error);
+    if (!bytes) {
+        kami::LogError("Cannot save the player record: " + error + "; the save file is left as it was");
+        return false;
+    }
+    const fs::path backup = BackupFilePath();
+    if (!kami::WriteFileAtomic(SaveFilePath(), *bytes, &error, &backup)) {
+        kami::LogError("Cannot write the save file: " + error + "; the previous one is left as it was");
+        return false;
+    }
+    return true;
+}
+
+void SaveLoadManager::LoadPlayer(PlayerData::DataType type) {
+    if (auto record = ReadFromDisk()) {
+        latestData = std::move(record);
+        latestData->LoadData(type);
+    } else {
+        latestData = std::make_shared<PlayerData>();
+        latestData->currentSaveInt = 0;
+        for (auto& slot : latestData->otherSaveFiles)
+            slot = std::make_shared<PlayerData>();
+    }
+    NewGameManager::currentLevel = std::clamp(NewGameManager::currentLevel, 1, std::max(1, chapterCount));
+}
+
+void SaveLoadManager::ResetCP() {
+    std::error_code ec;
+    fs::remove(InDataDirectory("/cp.cps"), ec);
+    kami::Preferences::DeleteKey("CPStage");
+    kami::Preferences::DeleteKey("CPSceneName");
+    kami::Preferences::Save();
+}
+
+PlayerData& SaveLoadManager::LatestData() {
+    if (!latestData) LoadPlayer(PlayerData::DataType::DudodoruzoGame);
+    return *latestData;
+}

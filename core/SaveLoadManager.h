@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/PlayerData.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The save service: the live record and its file "/sp.orvanta" in the persistent data directory.
+// Every save replaces the file atomically and keeps the file it replaces as "/sp.orvanta.bak".
+// A file that cannot be read as a record is never overwritten: it is moved aside under a name
+// ending in ".unreadable-<UTC time>", the backup is loaded if it can be read, and otherwise the
+// game starts from a fresh record; either way one line is logged.
+class SaveLoadManager {
+  public:
+    // The live record; absent until the first load or save.
+    static inline std::shared_ptr<PlayerData> latestData;
+    // The record last fetched from the cloud save; absent until then.
+    static inline std::shared_ptr<PlayerData> cloudData;
+    // How many chapters the game has (set by the game manager); a loaded record's current chapter
+    // is kept within 1..chapterCount.
+    static inline int chapterCount = 4;
+
+    // Returns whether the file was written; a failure is logged and leaves the old file whole.
+    static bool SavePlayer(PlayerData::DataType type);
+    static void LoadPlayer(PlayerData::DataType type);
+    static void ResetCP();
+
+    // The live record, loaded (with the story's section) on first need, so that a component
+    // that reads it early never finds it absent.
+    [[nodiscard]] static PlayerData& LatestData();
+
+    // The serialised record, as in the save file and the cloud save.
+    [[nodiscard]] static std::optional<std::string> Serialize(const PlayerData& data,
+                                                              std::string* error = nullptr);
+    [[nodiscard]] static std::shared_ptr<PlayerData> Deserialize(std::string_view bytes,
+                                                                 std::string* error = nullptr);
+
+    [[nodiscard]] static std::filesystem::path SaveFilePath();
+    [[nodiscard]] static std::filesystem::path BackupFilePath();
+};

@@ -1,0 +1,289 @@
+// The save service on a real data directory: first start, the story's save and load, the
+// checkpoint reset, and what happens to files that cannot be read or saves that are cut short.
+#include "core/SaveLoadManager.h"
+#include "core/NewGameManager.h"
+#include "platform/engine/Log.h"
+#include "platform/store/Files.h"
+#include "platform/store/Preferences.h"
+#include "tests/save/SaveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using DataType = PlayerData::DataType;
+using savetest::Fixture;
+
+namespace {
+
+std::vector<std::string>& LogLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void Capture(kami::LogLevel, std::string_view line) {
+    LogLines().emplace_back(line);
+}
+
+class SaveLoadManagerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kami-save-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        kami::PersistentData::SetDirectory(dir);
+        kami::Preferences::Reload();
+        SaveLoadManager::latestData.reset();
+        SaveLoadManager::cloudData.reset();
+        SaveLoadManager::chapterCount = 4;
+        NewGameManager::currentLevel = 1;
+        NewGameManager::ublockedLevels = 1;
+        LogLines().clear();
+        kami::Log::SetSink(&Capture);
+        kami::Log::SetQuiet(true);
+    }
+
+    void TearDown() override {
+        kami::Log::SetSink(nullptr);
+        kami::Log::SetQuiet(false);
+        SaveLoadManager::latestData.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    fs::path File(const std::string& name) const { return dir / name; }
+
+    void Put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(File(name), std::ios::binary) << bytes;
+    }
+
+    std::string Get(const std::string& name) const {
+        return kami::ReadFile(File(name)).value_or("<missing>");
+    }
+
+    std::shared_ptr<PlayerData> OnDisk(const std::string& name = "sp.orvanta") const {
+        std::string error;
+        auto r = SaveLoadManager::Deserialize(Get(name), &error);
+        EXPECT_TRUE(r) << name << ": " << error;
+        return r;
+    }
+
+    std::vector<std::string> Unreadable() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".unreadable-") != std::string::npos)
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(SaveLoadManagerTest, FirstStartMakesAFreshRecordAndTheFirstSaveWritesIt) {
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    auto& r = *SaveLoadManager::latestData;
+    EXPECT_EQ(r.chapter, (std::vector<std::int32_t>{0, 0}));
+    EXPECT_EQ(r.currentSaveInt, 0);
+    for (const auto& slot : r.otherSaveFiles) {
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(slot->chapter, (std::vector<std::int32_t>{0, 0}));
+        EXPECT_FALSE(slot->otherSaveFiles[0]);
+    }
+    EXPECT_EQ(NewGameManager::currentLevel, 1);
+    EXPECT_FALSE(fs::exists(File("sp.orvanta"))) << "a load writes nothing";
+    EXPECT_TRUE(LogLines().empty());
+
+    kami::DateTime before = kami::DateTime::Now();
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    auto saved = OnDisk();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->chapter, (std::vector<std::int32_t>{1, 1}));
+    EXPECT_GE(saved->filmDay.ticks, before.ticks);
+    EXPECT_EQ(saved->filmDay.kind, kami::DateTime::Kind::Local);
+    EXPECT_TRUE(saved->otherSaveFiles[2]);
+}
+
+TEST_F(SaveLoadManagerTest, StorySaveAndLoadCarryTheChapters) {
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    SaveLoadManager::latestData->chapter[1] = 6;
+    NewGameManager::currentLevel = 3;
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    EXPECT_EQ(OnDisk()->chapter, (std::vector<std::int32_t>{3, 3}));
+
+    SaveLoadManager::latestData->chapter = {4, 6};
+    SaveLoadManager::latestData->SaveData(DataType::Consumables);
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::Consumables));
+    SaveLoadManager::latestData.reset();
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    EXPECT_EQ(NewGameManager::currentLevel, 4);
+    EXPECT_EQ(NewGameManager::ublockedLevels, 6);
+}
+
+TEST_F(SaveLoadManagerTest, SavingEverythingResetsTheCheckpointButNotItsChapter) {
+    Put("cp.cps", "checkpoint");
+    kami::Preferences::SetInt("CPStage", 2);
+    kami::Preferences::SetInt("CPSceneName", 5);
+    kami::Preferences::SetInt("CP", 3);
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::All));
+    EXPECT_FALSE(fs::exists(File("cp.cps")));
+    EXPECT_FALSE(kami::Preferences::HasKey("CPStage"));
+    EXPECT_FALSE(kami::Preferences::HasKey("CPSceneName"));
+    EXPECT_EQ(kami::Preferences::GetInt("CP"), 3);
+    kami::Preferences::Reload();
+    EXPECT_FALSE(kami::Preferences::HasKey("CPStage")) << "the reset is on disk too";
+}
+
+TEST_F(SaveLoadManagerTest, SaveBeforeAnyLoadWithNoFileWritesTheDefaults) {
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    // Constructor defaults, three empty slots, no section rule: byte for byte the reference record.
+    EXPECT_EQ(Get("sp.orvanta"), Fixture("a-defaults.bin"));
+}
+
+TEST_F(SaveLoadManagerTest, SaveBeforeAnyLoadKeepsThePlayersFile) {
+    Put("sp.orvanta", Fixture("c-progress.bin"));
+    NewGameManager::currentLevel = 1; // nothing loaded yet
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    auto saved = OnDisk();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->chapter, (std::vector<std::int32_t>{3, 3}));
+    EXPECT_EQ(saved->collecatableItems, (std::vector<std::int32_t>{4, 13, 2}));
+    EXPECT_EQ(saved->moreAdPass, 14);
+    EXPECT_EQ(Get("sp.orvanta.bak"), Fixture("c-progress.bin"));
+}
+
+TEST_F(SaveLoadManagerTest, TheRecordLoadsOnFirstNeed) {
+    Put("sp.orvanta", Fixture("c-progress.bin"));
+    EXPECT_EQ(SaveLoadManager::LatestData().collecatableItems, (std::vector<std::int32_t>{4, 13, 2}));
+    EXPECT_EQ(NewGameManager::currentLevel, 3);
+}
+
+TEST_F(SaveLoadManagerTest, EachSaveKeepsThePreviousFileAsBackup) {
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    NewGameManager::currentLevel = 2;
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    const std::string first = Get("sp.orvanta");
+    NewGameManager::currentLevel = 3;
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    EXPECT_EQ(Get("sp.orvanta.bak"), first);
+    EXPECT_EQ(OnDisk()->chapter[0], 3);
+}
+
+TEST_F(SaveLoadManagerTest, UnreadableFilesAreKeptAsideAndReplacedByTheBackupOrAFreshRecord) {
+    const std::string garbage = "\x00\x01\x00\x00\x00 definitely not a record";
+    const std::string cycle = savetest::Bytes()
+                                  .Header()
+                                  .Library(2)
+                                  .ObjectClass(1, "PlayerData", {"otherSaveFiles"})
+                                  .Ref(3)
+                                  .U8(16)
+                                  .I32(3)
+                                  .I32(1)
+                                  .Ref(1)
+                                  .End()
+                                  .str();
+    struct Case {
+        const char* name;
+        std::string main;
+        std::optional<std::string> backup;
+        int chapter; // of the record loaded; 0 for a fresh one
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"garbage, no backup", garbage, std::nullopt, 0, "starting with a fresh record"},
+        {"reference cycle, no backup", cycle, std::nullopt, 0, "cycle"},
+        {"cut short, good backup", Fixture("c-progress.bin").substr(0, 1000), Fixture("c-progress.bin"), 3,
+         "loaded the backup"},
+        {"empty, unreadable backup", "", garbage, 0, "the backup cannot be read either"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Put("sp.orvanta", c.main);
+        if (c.backup) Put("sp.orvanta.bak", *c.backup);
+        SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+
+        ASSERT_TRUE(SaveLoadManager::latestData) << c.name;
+        EXPECT_EQ(SaveLoadManager::latestData->chapter[0], c.chapter) << c.name;
+        EXPECT_EQ(NewGameManager::currentLevel, std::max(c.chapter, 1)) << c.name;
+        if (c.chapter == 0) EXPECT_TRUE(SaveLoadManager::latestData->otherSaveFiles[0]) << c.name;
+        ASSERT_EQ(LogLines().size(), 1u) << c.name;
+        EXPECT_NE(LogLines()[0].find(c.logged), std::string::npos) << c.name << ": " << LogLines()[0];
+        EXPECT_NE(LogLines()[0].find("sp.orvanta"), std::string::npos) << c.name;
+
+        // The unreadable bytes are kept under a name that says so; nothing is lost on the next save.
+        auto aside = Unreadable();
+        ASSERT_EQ(aside.size(), c.backup && c.chapter == 0 ? 2u : 1u) << c.name;
+        bool kept = false;
+        for (const auto& name : aside)
+            kept = kept || Get(name) == c.main;
+        EXPECT_TRUE(kept) << c.name;
+        EXPECT_FALSE(fs::exists(File("sp.orvanta"))) << c.name;
+        ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame)) << c.name;
+        EXPECT_EQ(Unreadable().size(), aside.size()) << c.name;
+        EXPECT_TRUE(OnDisk()) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(SaveLoadManagerTest, AStaleTemporaryFromAnInterruptedSaveChangesNothing) {
+    Put("sp.orvanta", Fixture("c-progress.bin"));
+    // What a writer killed before its rename leaves: half a record under a temporary name.
+    Put("sp.orvanta.tmp.12345", Fixture("b-first-start.bin").substr(0, 2000));
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    EXPECT_EQ(NewGameManager::currentLevel, 3);
+    EXPECT_TRUE(LogLines().empty());
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    EXPECT_EQ(OnDisk()->chapter[0], 3);
+}
+
+// A process saving over and over, killed at arbitrary moments: the file is always one whole
+// record, the old or the new.
+TEST_F(SaveLoadManagerTest, ASaveKilledAtAnyMomentLeavesAWholeFile) {
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    std::mt19937 rng(7);
+    for (int round = 0; round < 25; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                NewGameManager::currentLevel = 1 + i % 4;
+                SaveLoadManager::latestData->hintStrings[0] =
+                    std::string(static_cast<std::size_t>(i % 4000), 'x');
+                SaveLoadManager::SavePlayer(DataType::DudodoruzoGame);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        auto r = OnDisk();
+        ASSERT_TRUE(r) << "round " << round;
+        EXPECT_GE(r->chapter[0], 1);
+        EXPECT_LE(r->chapter[0], 4);
+    }
+    SaveLoadManager::latestData.reset();
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(SaveLoadManagerTest, AFailedSaveLeavesTheFileAsItWas) {
+    Put("sp.orvanta", Fixture("c-progress.bin"));
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    SaveLoadManager::latestData->otherSaveFiles[0] = SaveLoadManager::latestData;
+    EXPECT_FALSE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    SaveLoadManager::latestData->otherSaveFiles[0].reset();
+    EXPECT_EQ(Get("sp.orvanta"), Fixture("c-progress.bin"));
+    ASSERT_EQ(LogLines().size(), 1u);
+    EXPECT_NE(LogLines()[0].find("left as it was"), std::string::npos);
+}
