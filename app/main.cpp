@@ -10,6 +10,7 @@
 #include "platform/settings/Settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -28,6 +29,7 @@ OutsideWorld outsideWorld;
 // Puts the game's parts into a freshly made app.
 void Prepare(kami::App& app) {
     const auto& options = app.Options();
+    if (!options.headless) app.UseWindowBackend();
     app.GetEngine().AddSystem(&outsideWorld);
     app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
     if (options.screen.empty()) app.SetStartScreen("StartScene");
@@ -60,6 +62,11 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::printf("kamishibai %s\n", KAMISHIBAI_VERSION);
         return 0;
+    }
+    // Where there is no display the game runs as it does headless.
+    if (!options.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !options.checkContent) {
+        std::fprintf(stderr, "kamishibai: no display; running without a window\n");
+        options.headless = true;
     }
     if (!options.contentDir.empty()) kami::Assets::SetContentRoot(options.contentDir);
     kami::Settings::Initialize(kami::Assets::ContentRoot() / "settings.yaml", options.settings);

@@ -1,11 +1,16 @@
 #include "platform/app/App.h"
 
+#include "platform/app/SdlBackend.h"
+#include "platform/anim/AnimationSystem.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
+#include "platform/physics2d/TriggerContacts.h"
 #include "platform/engine/Random.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
+#include "platform/render/OffscreenRenderer.h"
+#include "platform/ui/EventSystem.h"
 
 namespace kami {
 namespace {
@@ -32,16 +37,29 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     else Random::SeedFromEntropy();
     engine = std::make_unique<Engine>();
     engine->AddSystem(&inputSystem);
+    InstallPhysics2D(*engine);
+    InstallAnimation(*engine);
+    eventSystem = std::make_unique<EventSystem>(*engine);
+    engine->AddSystem(eventSystem.get());
     // Headless runs never open a sound device; their mix follows game time.
     audio = std::make_unique<AudioSystem>(*engine, !options.headless);
     Input::Reset();
     backend = std::make_unique<HeadlessBackend>(options.frameTime);
+    screenshot = MakeOffscreenScreenshots(*engine);
+}
+
+void App::UseWindowBackend() {
+    auto window = std::make_unique<SdlBackend>(options);
+    SdlBackend* raw = window.get();
+    screenshot = [raw](const std::string& file, std::string& error) { return raw->Screenshot(file, error); };
+    backend = std::move(window);
 }
 
 App::~App() {
     Preferences::Save();
     // The sound goes first: it is one of the engine's systems, and sources outlive their mixer safely.
     audio.reset();
+    eventSystem.reset();
     engine.reset();
     if (backend) backend->Close();
     if (current == this) current = previous;

@@ -10,6 +10,8 @@
 
 namespace kami {
 
+class EventSystem;
+
 class AudioSystem;
 
 // The running game: options, the engine, a backend, and the main loop.
@@ -25,6 +27,8 @@ public:
     [[nodiscard]] const AppOptions& Options() const { return options; }
 
     void SetBackend(std::unique_ptr<Backend> b) { backend = std::move(b); }
+    // Replaces the headless backend with the SDL window (and its screenshots).
+    void UseWindowBackend();
     [[nodiscard]] Backend* GetBackend() const { return backend.get(); }
     void SetStartScreen(std::string name) { startScreen = std::move(name); }
     // Called before every frame; return false to stop the loop with `exitCode`.
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<Engine> engine;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Backend> backend;
+    std::unique_ptr<EventSystem> eventSystem;
     std::function<bool(App&, int&)> frameDriver;
     std::string startScreen;
     App* previous = nullptr;

@@ -159,6 +159,28 @@ private:
         throw StepFailure{"nothing to check (active, position, world, text, color, exists)"};
     }
 
+    // A reference compares with a path: the node there, or a component on it.
+    bool Same(const Value& actual, const Value& want) {
+        if (actual.kind == Value::Kind::ObjectRef && want.kind == Value::Kind::String) {
+            Object* target = ObjectTable::Resolve(actual.object);
+            Node* node = engine().Find(want.text);
+            if (!target || !node) return false;
+            if (target == node) return true;
+            auto* c = dynamic_cast<Component*>(target);
+            return c && c->GetNode() == node;
+        }
+        return actual.LooseEquals(want);
+    }
+    std::string Describe(const Value& v) {
+        if (v.kind == Value::Kind::ObjectRef) {
+            Object* target = ObjectTable::Resolve(v.object);
+            if (!target) return "null";
+            if (auto* n = dynamic_cast<Node*>(target)) return n->Path();
+            if (auto* c = dynamic_cast<Component*>(target)) return c->GetNode()->Path() + "#" + c->TypeName();
+        }
+        return v.ToString();
+    }
+
     std::string Compare(const Value& actual, const YAML::Node& y, const char* key) {
         auto num = [&](const char* k) {
             if (!actual.IsNumber() && !actual.isEnum) throw StepFailure{std::string(k) + " needs a number, found " + actual.ToString()};
@@ -168,8 +190,8 @@ private:
             Value want = YamlValue(y[key]);
             return actual.LooseEquals(want) ? "" : actual.ToString();
         }
-        if (y["equals"]) return actual.LooseEquals(YamlValue(y["equals"])) ? "" : actual.ToString();
-        if (y["not"]) return !actual.LooseEquals(YamlValue(y["not"])) ? "" : actual.ToString();
+        if (y["equals"]) return Same(actual, YamlValue(y["equals"])) ? "" : Describe(actual);
+        if (y["not"]) return !Same(actual, YamlValue(y["not"])) ? "" : Describe(actual);
         if (y["greater"]) return num("greater") > y["greater"].as<double>() ? "" : actual.ToString();
         if (y["less"]) return num("less") < y["less"].as<double>() ? "" : actual.ToString();
         throw StepFailure{"a value check needs equals, not, greater or less"};

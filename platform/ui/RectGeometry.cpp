@@ -102,6 +102,32 @@ float CanvasScale(const Node& node) {
     return 1;
 }
 
+NodeFrame RootFrame(const Node& root) { return {LocalToWorld(root), LocalRect(root)}; }
+
+NodeFrame ChildFrame(const Node& child, const NodeFrame& parent) {
+    const RectTransform& rt = child.rect;
+    const Rect& pr = parent.local;
+    Vector2 size{(rt.anchorMax.x - rt.anchorMin.x) * pr.width + rt.sizeDelta.x,
+                 (rt.anchorMax.y - rt.anchorMin.y) * pr.height + rt.sizeDelta.y};
+    Vector2 anchorRef{rt.anchorMin.x + (rt.anchorMax.x - rt.anchorMin.x) * rt.pivot.x,
+                      rt.anchorMin.y + (rt.anchorMax.y - rt.anchorMin.y) * rt.pivot.y};
+    Vector2 pivotInParent{pr.x + anchorRef.x * pr.width + rt.anchoredPosition.x,
+                          pr.y + anchorRef.y * pr.height + rt.anchoredPosition.y};
+    return {parent.world * LocalMatrix(pivotInParent, rt),
+            {-rt.pivot.x * size.x, -rt.pivot.y * size.y, size.x, size.y}};
+}
+
+NodeFrame FrameOf(const Node& node) {
+    const Node* parent = node.Parent();
+    return parent ? ChildFrame(node, FrameOf(*parent)) : RootFrame(node);
+}
+
+bool FrameContains(const NodeFrame& frame, Vector2 world) {
+    Vector2 local = frame.world.Inverse().Apply(world);
+    const Rect& r = frame.local;
+    return local.x >= r.x && local.y >= r.y && local.x <= r.x + r.width && local.y <= r.y + r.height;
+}
+
 bool IsTallScreen(int width, int height) { return width > 0 && height / width >= 2; }
 
 KAMI_REGISTER_TYPES {

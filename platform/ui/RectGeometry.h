@@ -28,6 +28,18 @@ void SetWorldPosition(Node& node, Vector2 world);
 [[nodiscard]] bool ContainsWorldPoint(const Node& node, Vector2 world);
 // Scale factor of the canvas that holds this node (1 without a canvas).
 [[nodiscard]] float CanvasScale(const Node& node);
+// World matrix and local rectangle of a node, computed top-down: a tree walk (drawing,
+// raycasts) gets every node's geometry from its parent's in one step instead of re-walking the
+// ancestors for each node.
+struct NodeFrame {
+    Affine2D world;
+    Rect local;
+};
+[[nodiscard]] NodeFrame RootFrame(const Node& root);
+[[nodiscard]] NodeFrame ChildFrame(const Node& child, const NodeFrame& parent);
+[[nodiscard]] NodeFrame FrameOf(const Node& node);
+// True when the world point lies inside the frame's rectangle.
+[[nodiscard]] bool FrameContains(const NodeFrame& frame, Vector2 world);
 // The tall-screen rule of the game's layout: height / width (integer division) of at least 2.
 [[nodiscard]] bool IsTallScreen(int width, int height);
 

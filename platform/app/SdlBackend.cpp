@@ -1,0 +1,224 @@
+#include "platform/app/SdlBackend.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/input/Input.h"
+#include "platform/render/DevGui.h"
+#include "platform/render/Renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace kami {
+namespace {
+
+constexpr double kFramePeriod = 1.0 / 60.0;
+constexpr int kReferenceWidth = 1080, kReferenceHeight = 1920;
+
+void ParseSize(const std::string& text, int& w, int& h) {
+    auto x = text.find('x');
+    if (x == std::string::npos) return;
+    int pw = 0, ph = 0;
+    auto r1 = std::from_chars(text.data(), text.data() + x, pw);
+    auto r2 = std::from_chars(text.data() + x + 1, text.data() + text.size(), ph);
+    if (r1.ec == std::errc{} && r2.ec == std::errc{} && pw >= 16 && ph >= 16) w = pw, h = ph;
+}
+
+} // namespace
+
+SdlBackend::SdlBackend(const AppOptions& o) : options(o) {}
+
+SdlBackend::~SdlBackend() { Close(); }
+
+bool SdlBackend::Open(Engine& e) {
+    engine = &e;
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        LogError(std::string("cannot open the window: ") + SDL_GetError());
+        return false;
+    }
+    sdlStarted = true;
+    int w = defaultWidth, h = defaultHeight;
+    ParseSize(options.size, w, h);
+    window = SDL_CreateWindow("Davodedere Zada", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        LogError(std::string("cannot open the window: ") + SDL_GetError());
+        return false;
+    }
+    // Measured on machines without a GPU, the software renderer costs a fraction of GL on a
+    // software rasteriser per frame; accelerated is there for real GPUs.
+    bool accelerated = options.renderer == "accelerated";
+    if (accelerated) {
+        sdl = SDL_CreateRenderer(window, -1,
+                                 SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        if (!sdl) LogWarning(std::string("no accelerated renderer, drawing in software: ") + SDL_GetError());
+    }
+    if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!sdl) {
+        LogError(std::string("cannot draw into the window: ") + SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl, &info);
+    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    renderer = std::make_unique<Renderer>(sdl);
+    devGui = std::make_unique<DevGui>(*renderer, window);
+    UpdateGameArea(e);
+    lastTick = frameStart = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void SdlBackend::UpdateGameArea(Engine& e) {
+    int dw = 0, dh = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(sdl, &dw, &dh);
+    SDL_GetWindowSize(window, &ww, &wh);
+    pixelsPerPoint = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1;
+    areaX = areaY = 0;
+    areaW = dw;
+    areaH = dh;
+    if (static_cast<long long>(dw) * kReferenceHeight > static_cast<long long>(dh) * kReferenceWidth) {
+        areaW = std::max(1, static_cast<int>(std::lround(static_cast<double>(dh) * kReferenceWidth / kReferenceHeight)));
+        areaX = (dw - areaW) / 2;
+    }
+    e.screenSize = {static_cast<float>(areaW), static_cast<float>(areaH)};
+    dirty = true;
+    if (renderer) renderer->Invalidate();
+}
+
+Vector2 SdlBackend::ToScreen(float wx, float wy) const {
+    float px = wx * pixelsPerPoint - static_cast<float>(areaX);
+    float py = wy * pixelsPerPoint - static_cast<float>(areaY);
+    return {px, static_cast<float>(areaH) - py};
+}
+
+bool SdlBackend::PumpEvents(Engine& e) {
+    engine = &e;
+    fingersPressedThisPump = 0;
+    SDL_Event ev;
+    bool keepRunning = true;
+    while (SDL_PollEvent(&ev)) {
+        if (devGui && devGui->ProcessEvent(ev)) continue;
+        switch (ev.type) {
+        case SDL_QUIT: keepRunning = false; break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED: UpdateGameArea(e); break;
+            case SDL_WINDOWEVENT_EXPOSED: dirty = true; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: e.SendApplicationFocus(true); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: e.SendApplicationFocus(false); break;
+            case SDL_WINDOWEVENT_MINIMIZED: e.SendApplicationPause(true); break;
+            case SDL_WINDOWEVENT_RESTORED: e.SendApplicationPause(false); dirty = true; break;
+            default: break;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND: e.SendApplicationPause(true); break;
+        case SDL_APP_DIDENTERFOREGROUND: e.SendApplicationPause(false); dirty = true; break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.which == SDL_TOUCH_MOUSEID) break; // fingers are handled as fingers
+            if (ev.button.button == SDL_BUTTON_LEFT) Input::FeedPointerDown(ToScreen(ev.button.x, ev.button.y));
+            else if (ev.button.button == SDL_BUTTON_RIGHT) Input::FeedSecondaryPress(ToScreen(ev.button.x, ev.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+            if (ev.button.button == SDL_BUTTON_LEFT) Input::FeedPointerUp(ToScreen(ev.button.x, ev.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+            Input::FeedPointerMove(ToScreen(ev.motion.x, ev.motion.y));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window, &ww, &wh);
+            Vector2 p = ToScreen(ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh));
+            if (ev.type == SDL_FINGERDOWN) {
+                ++fingersDown;
+                // Two fingers landing in the same frame are the secondary pointer.
+                if (++fingersPressedThisPump == 2) Input::FeedSecondaryPress(p);
+                if (primaryFinger < 0) {
+                    primaryFinger = ev.tfinger.fingerId;
+                    Input::FeedPointerDown(p);
+                }
+            } else if (ev.type == SDL_FINGERMOTION) {
+                if (ev.tfinger.fingerId == primaryFinger) Input::FeedPointerMove(p);
+            } else {
+                fingersDown = std::max(0, fingersDown - 1);
+                if (ev.tfinger.fingerId == primaryFinger) {
+                    primaryFinger = -1;
+                    Input::FeedPointerUp(p);
+                }
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (!ev.key.repeat && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK)) Input::FeedBack();
+            break;
+        default: break;
+        }
+    }
+    return keepRunning;
+}
+
+double SdlBackend::NextFrameTime() {
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    bool panels = ImmediateGui::HasPanels();
+    bool changed = (engine && renderer->Prepare(*engine)) || dirty || panels;
+    if (changed && engine) {
+        SDL_RenderSetViewport(sdl, nullptr);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        SDL_Rect area{areaX, areaY, areaW, areaH};
+        SDL_RenderSetViewport(sdl, &area);
+        renderer->Draw();
+        if (panels) {
+            int dw = 0, dh = 0;
+            SDL_GetRendererOutputSize(sdl, &dw, &dh);
+            devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
+        }
+        SDL_RenderPresent(sdl);
+        ++presented;
+        dirty = false;
+    }
+    // Vsync paces presented frames; every other frame sleeps out the rest of its 60th of a second.
+    if (!(vsync && changed)) {
+        double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
+        if (elapsed < kFramePeriod) SDL_Delay(static_cast<Uint32>((kFramePeriod - elapsed) * 1000.0));
+    }
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    double dt = static_cast<double>(now - lastTick) / freq;
+    lastTick = frameStart = now;
+    return std::clamp(dt, 1e-4, 0.25);
+}
+
+bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
+    if (!renderer || !engine) {
+        error = "the window is not open";
+        return false;
+    }
+    return renderer->SaveScreenshot(*engine, file, error);
+}
+
+void SdlBackend::Close() {
+    devGui.reset();
+    renderer.reset();
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (window) SDL_DestroyWindow(window);
+    sdl = nullptr;
+    window = nullptr;
+    if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    sdlStarted = false;
+}
+
+std::unique_ptr<Backend> MakeBackend(const AppOptions& options) {
+    if (options.headless) return std::make_unique<HeadlessBackend>(options.frameTime);
+    return std::make_unique<SdlBackend>(options);
+}
+
+} // namespace kami

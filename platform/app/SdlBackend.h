@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/app/Backend.h"
+#include "platform/app/CommandLine.h"
+#include "platform/engine/Math.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace kami {
+
+class Renderer;
+class DevGui;
+
+// The desktop (and later Android) window: SDL2, portrait, resizable. The game's area keeps at
+// most the reference aspect: a window wider than 9:16 shows bars at the sides, a taller one
+// gives the game its full height (the tall-screen layout). Engine::screenSize is that area in
+// drawable pixels. Presents only frames whose picture changed, paced by vsync or a 60 Hz cap,
+// sleeping between frames.
+class SdlBackend final : public Backend {
+public:
+    explicit SdlBackend(const AppOptions& options);
+    ~SdlBackend() override;
+
+    bool Open(Engine& engine) override;
+    bool PumpEvents(Engine& engine) override;
+    double NextFrameTime() override;
+    void Close() override;
+
+    bool Screenshot(const std::string& file, std::string& error);
+    [[nodiscard]] Renderer* GetRenderer() const { return renderer.get(); }
+    // Frames actually presented (the rest were unchanged).
+    [[nodiscard]] std::int64_t PresentedFrames() const { return presented; }
+
+    static constexpr int defaultWidth = 540, defaultHeight = 960;
+
+private:
+    void UpdateGameArea(Engine& engine);
+    Vector2 ToScreen(float windowX, float windowY) const;
+
+    AppOptions options;
+    Engine* engine = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<DevGui> devGui;
+    bool vsync = false;
+    bool sdlStarted = false;
+    // Game area inside the drawable, pixels, top-left origin.
+    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+    float pixelsPerPoint = 1;
+    bool dirty = true;
+    int fingersDown = 0;
+    int fingersPressedThisPump = 0;
+    std::int64_t primaryFinger = -1;
+    std::uint64_t lastTick = 0;
+    std::uint64_t frameStart = 0;
+    std::int64_t presented = 0;
+};
+
+// Makes the window backend for the options (the headless one when they ask for it).
+[[nodiscard]] std::unique_ptr<Backend> MakeBackend(const AppOptions& options);
+
+} // namespace kami

@@ -1,0 +1,596 @@
+#include "platform/render/Renderer.h"
+
+#include "platform/engine/Log.h"
+#include "platform/render/FontLibrary.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectGeometry.h"
+#include "platform/ui/Text.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace kami {
+namespace {
+
+// Pictures are re-rasterised when the size drawn leaves this band around the raster's size:
+// small changes (a hop, a pulse) reuse the raster, large ones get a sharp one.
+constexpr float kReuseBelow = 0.8f, kReuseAbove = 1.6f;
+constexpr float kMaxRaster = 4096;
+constexpr std::int64_t kEvictAfterFrames = 300;
+// A picture drawn at the same size this many times gets a raster of exactly that size: a
+// copy without scaling is the cheapest way the software renderer draws a picture.
+constexpr int kSettleRequests = 20;
+
+SDL_Color ToSdl(Color c) {
+    auto b = [](float v) { return static_cast<Uint8>(std::lround(Clamp01(v) * 255.0f)); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+} // namespace
+
+struct Renderer::Impl {
+    explicit Impl(SDL_Renderer* r) : sdl(r), fonts(r) {}
+    ~Impl() {
+        for (auto& [k, e] : sprites) Release(e);
+        for (auto& v : veils) SDL_DestroyTexture(v.texture);
+    }
+
+    // A translucent plain rectangle (a fade, a dimmed background) costs the software renderer
+    // ten times more as a blended fill than as a copy of an opaque texture of its colour with an
+    // alpha modulation. Such textures are kept per colour and size, made once a rectangle has
+    // asked for the same one in two frames running (a resizing one keeps the blended fill).
+    struct Veil {
+        std::uint32_t rgb;
+        int w, h;
+        SDL_Texture* texture;
+        std::int64_t lastUsed;
+    };
+    std::vector<Veil> veils;
+    struct VeilRequest {
+        std::uint32_t rgb;
+        int w, h;
+        bool operator==(const VeilRequest&) const = default;
+    };
+    std::vector<VeilRequest> veilRequests, lastVeilRequests;
+
+    SDL_Texture* VeilFor(SDL_Color c, int w, int h) {
+        std::uint32_t rgb = (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+        for (auto& v : veils)
+            if (v.rgb == rgb && v.w == w && v.h == h) {
+                v.lastUsed = frame;
+                return v.texture;
+            }
+        VeilRequest req{rgb, w, h};
+        veilRequests.push_back(req);
+        if (std::find(lastVeilRequests.begin(), lastVeilRequests.end(), req) == lastVeilRequests.end()) return nullptr;
+        SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!t) return nullptr;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0xFF000000u | rgb);
+        SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        veils.push_back({rgb, w, h, t, frame});
+        return t;
+    }
+
+    struct Raster {
+        float scale = 0;
+        SDL_Texture* texture = nullptr;
+        std::int64_t lastUsed = 0;
+    };
+    struct SpriteEntry {
+        const void* bytes = nullptr; // identity check: another sprite may reuse the address
+        SDL_Texture* png = nullptr;
+        std::vector<Raster> rasters;
+        bool broken = false;
+        Vector2 lastRequest;  // drawn size asked for last, and for how many requests in a row
+        int sameRequests = 0;
+    };
+    struct TextEntry {
+        std::string text;
+        int face = -1, pixelSize = 0;
+        Vector2 size;
+        TextAnchor alignment{};
+        HorizontalWrapMode horizontal{};
+        VerticalWrapMode vertical{};
+        float lineSpacing = 0;
+        bool rich = false;
+        TextLayoutResult layout;
+        std::vector<FontLibrary::Glyph> glyphs; // one per laid glyph, in its colour
+        std::uint32_t baseRgb = 0xFFFFFFFFu;     // colour the untagged glyphs were baked in
+        FontLibrary::Chain* chain = nullptr;
+        std::int64_t lastUsed = 0;
+    };
+    // Triangles, or an axis-aligned rectangle drawn as a copy or a fill: the software renderer
+    // copies rectangles several times faster than it rasterises triangles.
+    enum class Kind : int { Geometry, Copy, Fill };
+    struct Batch {
+        SDL_Texture* texture;
+        int firstVertex, vertexCount, firstIndex, indexCount;
+        Kind kind = Kind::Geometry;
+        SDL_Rect src{};   // Copy: part of the texture (w == 0: all of it)
+        SDL_FRect dst{};  // Copy, Fill: screen rectangle, top-left origin
+        SDL_Color color{};
+    };
+
+    static void Release(SpriteEntry& e) {
+        if (e.png) SDL_DestroyTexture(e.png);
+        for (auto& r : e.rasters) SDL_DestroyTexture(r.texture);
+        e.png = nullptr;
+        e.rasters.clear();
+    }
+
+    SDL_Renderer* sdl;
+    FontLibrary fonts;
+    std::unordered_map<const Sprite*, SpriteEntry> sprites;
+    std::unordered_map<ObjectId, TextEntry, ObjectIdHash> texts;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    std::vector<Batch> batches;
+    std::vector<Vector2> shape;
+    std::vector<StyledChar> styled;
+    float screenWidth = 0, screenHeight = 0;
+    std::int64_t frame = 0;
+    RenderStats* stats = nullptr;
+
+    Batch& BatchFor(SDL_Texture* texture) {
+        if (batches.empty() || batches.back().texture != texture || batches.back().kind != Kind::Geometry)
+            batches.push_back({texture, static_cast<int>(vertices.size()), 0, static_cast<int>(indices.size()), 0});
+        return batches.back();
+    }
+
+    // An unrotated, unmirrored frame maps its rect to a screen rectangle.
+    static bool AxisAligned(const Affine2D& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0; }
+
+    void AddRect(SDL_Texture* texture, const SDL_Rect& src, Vector2 worldMin, Vector2 worldMax, SDL_Color c) {
+        Batch b{texture, 0, 0, 0, 0};
+        b.kind = texture ? Kind::Copy : Kind::Fill;
+        b.src = src;
+        b.dst = {worldMin.x, screenHeight - worldMax.y, worldMax.x - worldMin.x, worldMax.y - worldMin.y};
+        b.color = c;
+        batches.push_back(b);
+    }
+
+    SDL_Vertex Vertex(Vector2 world, Vector2 uv, SDL_Color c) const {
+        return {{world.x, screenHeight - world.y}, c, {uv.x, uv.y}};
+    }
+
+    bool OffScreen(const NodeFrame& f, const Rect& r) const {
+        Vector2 p[4] = {f.world.Apply({r.x, r.y}), f.world.Apply({r.x + r.width, r.y}),
+                        f.world.Apply({r.x, r.y + r.height}), f.world.Apply({r.x + r.width, r.y + r.height})};
+        float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+        for (auto& q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        return x1 < 0 || y1 < 0 || x0 > screenWidth || y0 > screenHeight;
+    }
+
+    SDL_Texture* SpriteTexture(const Sprite& sprite, Vector2 px) {
+        SpriteEntry& e = sprites[&sprite];
+        if (e.bytes != sprite.bytes.data()) {
+            Release(e);
+            e = SpriteEntry{};
+            e.bytes = sprite.bytes.data();
+        }
+        if (e.broken) return nullptr;
+        auto fail = [&](const char* what) -> SDL_Texture* {
+            e.broken = true;
+            Log::Once("sprite:" + sprite.path, LogLevel::Warning,
+                      "cannot draw picture " + sprite.path + ": " + what + " (" + SDL_GetError() + ")");
+            return nullptr;
+        };
+        if (sprite.format == Sprite::Format::Png) {
+            if (e.png) return e.png;
+            SDL_RWops* rw = SDL_RWFromConstMem(sprite.bytes.data(), static_cast<int>(sprite.bytes.size()));
+            SDL_Surface* s = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+            if (!s) return fail("damaged PNG");
+            e.png = SDL_CreateTextureFromSurface(sdl, s);
+            SDL_FreeSurface(s);
+            if (!e.png) return fail("no texture");
+            SDL_SetTextureBlendMode(e.png, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(e.png, SDL_ScaleModeLinear);
+            if (stats) ++stats->spritesRasterised;
+            return e.png;
+        }
+        Vector2 native = sprite.nativeSize;
+        float needed = std::max(px.x / native.x, px.y / native.y);
+        float limit = kMaxRaster / std::max(native.x, native.y);
+        needed = std::clamp(needed, 1.0f / std::min(native.x, native.y), limit);
+        Raster* best = nullptr;
+        for (auto& r : e.rasters)
+            if (r.scale >= needed * kReuseBelow && r.scale <= needed * kReuseAbove &&
+                (!best || std::fabs(r.scale - needed) < std::fabs(best->scale - needed)))
+                best = &r;
+        if (px == e.lastRequest) ++e.sameRequests;
+        else e.lastRequest = px, e.sameRequests = 0;
+        bool settled = e.sameRequests == kSettleRequests && best && std::fabs(best->scale - needed) > needed * 1e-3f;
+        if (!best || settled) {
+            float scale = needed;
+            int w = std::max(1, static_cast<int>(std::lround(native.x * scale)));
+            int h = std::max(1, static_cast<int>(std::lround(native.y * scale)));
+            SDL_RWops* rw = SDL_RWFromConstMem(sprite.bytes.data(), static_cast<int>(sprite.bytes.size()));
+            SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+            if (rw) SDL_RWclose(rw);
+            if (!s) return fail("the SVG cannot be rasterised");
+            SDL_Texture* t = SDL_CreateTextureFromSurface(sdl, s);
+            SDL_FreeSurface(s);
+            if (!t) return fail("no texture");
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            if (stats) ++stats->spritesRasterised;
+            e.rasters.push_back({scale, t, frame});
+            best = &e.rasters.back();
+        }
+        best->lastUsed = frame;
+        return best->texture;
+    }
+
+    void AddImage(const Image& img, const NodeFrame& f) {
+        Color c = img.DrawColor();
+        if (c.a <= 0) return;
+        Rect r = img.DrawRect(f.local);
+        if (r.width == 0 || r.height == 0 || OffScreen(f, r)) return;
+        SDL_Texture* tex = nullptr;
+        if (img.sprite) {
+            float sx = f.world.ApplyVector({r.width, 0}).Length();
+            float sy = f.world.ApplyVector({0, r.height}).Length();
+            tex = SpriteTexture(*img.sprite, {sx, sy});
+            if (!tex) return;
+        }
+        SDL_Color col = ToSdl(c);
+        // Straight bars (horizontal and vertical fills) are rectangles too: the visible part.
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+        bool straight = img.type != Image::Type::Filled || img.fillMethod == Image::FillMethod::Horizontal ||
+                        img.fillMethod == Image::FillMethod::Vertical;
+        if (img.type == Image::Type::Filled && straight) {
+            float a = Clamp01(img.fillAmount);
+            if (a <= 0) return;
+            bool flip = img.fillOrigin == 1;
+            if (img.fillMethod == Image::FillMethod::Horizontal) (flip ? u0 : u1) = flip ? 1 - a : a;
+            else (flip ? v0 : v1) = flip ? 1 - a : a;
+        }
+        if (straight && AxisAligned(f.world)) {
+            Rect part{r.x + u0 * r.width, r.y + v0 * r.height, (u1 - u0) * r.width, (v1 - v0) * r.height};
+            Vector2 lo = f.world.Apply({part.x, part.y}), hi = f.world.Apply({part.x + part.width, part.y + part.height});
+            SDL_Rect src{};
+            if (tex && (u0 > 0 || v0 > 0 || u1 < 1 || v1 < 1)) {
+                int tw = 0, th = 0;
+                SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+                int x0 = static_cast<int>(std::lround(u0 * tw)), x1 = static_cast<int>(std::lround(u1 * tw));
+                int y0 = static_cast<int>(std::lround((1 - v1) * th)), y1 = static_cast<int>(std::lround((1 - v0) * th));
+                if (x1 <= x0 || y1 <= y0) return;
+                src = {x0, y0, x1 - x0, y1 - y0};
+            }
+            if (!tex && col.a < 255) {
+                int w = static_cast<int>(std::lround(hi.x - lo.x)), h = static_cast<int>(std::lround(hi.y - lo.y));
+                if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && static_cast<long>(w) * h >= 4096)
+                    if (SDL_Texture* veil = VeilFor(col, w, h)) {
+                        AddRect(veil, {}, lo, {lo.x + static_cast<float>(w), lo.y + static_cast<float>(h)},
+                                SDL_Color{255, 255, 255, col.a});
+                        return;
+                    }
+            }
+            AddRect(tex, src, lo, hi, col);
+            return;
+        }
+        if (img.type != Image::Type::Filled) {
+            Batch& b = BatchFor(tex);
+            int base0 = static_cast<int>(vertices.size()) - b.firstVertex;
+            for (Vector2 uv : {Vector2{0, 1}, Vector2{1, 1}, Vector2{1, 0}, Vector2{0, 0}})
+                vertices.push_back(
+                    Vertex(f.world.Apply({r.x + uv.x * r.width, r.y + uv.y * r.height}), {uv.x, 1 - uv.y}, col));
+            for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base0 + k);
+            b.vertexCount += 4;
+            b.indexCount += 6;
+            return;
+        }
+        img.BuildShape(shape);
+        if (shape.empty()) return;
+        Batch& b = BatchFor(tex);
+        for (Vector2 uv : shape) {
+            indices.push_back(static_cast<int>(vertices.size()) - b.firstVertex);
+            vertices.push_back(Vertex(f.world.Apply({r.x + uv.x * r.width, r.y + uv.y * r.height}), {uv.x, 1 - uv.y}, col));
+        }
+        b.vertexCount += static_cast<int>(shape.size());
+        b.indexCount += static_cast<int>(shape.size());
+    }
+
+    static std::uint32_t Rgb(Color c) {
+        SDL_Color s = ToSdl(c);
+        return (std::uint32_t(s.r) << 16) | (std::uint32_t(s.g) << 8) | s.b;
+    }
+
+    // Looks the glyphs up in their colours: tagged ones in the tag's, the rest in `base`.
+    void ResolveGlyphs(TextEntry& e, Color tint, std::uint32_t baseRgb) {
+        e.glyphs.clear();
+        for (auto& g : e.layout.glyphs) {
+            std::uint32_t rgb = g.color.r < 0 ? baseRgb : Rgb(Multiply(g.color, tint));
+            e.glyphs.push_back(fonts.GlyphFor(fonts.FaceOf(*e.chain, g.codepoint), e.pixelSize, g.codepoint, rgb));
+        }
+        e.baseRgb = baseRgb;
+    }
+
+    TextEntry& Layout(const Text& t, int face, int pixelSize, Vector2 size) {
+        TextEntry& e = texts[t.GetInstanceId()];
+        e.lastUsed = frame;
+        const std::uint32_t baseRgb = Rgb(t.DrawColor());
+        if (e.face == face && e.pixelSize == pixelSize && e.size == size && e.alignment == t.alignment &&
+            e.horizontal == t.horizontalOverflow && e.vertical == t.verticalOverflow &&
+            e.lineSpacing == t.lineSpacing && e.rich == t.supportRichText && e.text == t.text) {
+            // A new colour (not a fade of alpha) re-colours the glyphs; the layout stays.
+            if (e.baseRgb != baseRgb) ResolveGlyphs(e, t.tint, baseRgb);
+            return e;
+        }
+        e.text = t.text;
+        e.face = face;
+        e.pixelSize = pixelSize;
+        e.size = size;
+        e.alignment = t.alignment;
+        e.horizontal = t.horizontalOverflow;
+        e.vertical = t.verticalOverflow;
+        e.lineSpacing = t.lineSpacing;
+        e.rich = t.supportRichText;
+        // Characters outside any colour tag are marked, so a fade of the widget's alpha needs
+        // no new layout.
+        ParseRichText(t.text, t.supportRichText, Color{-1, -1, -1, -1}, styled);
+        e.chain = &fonts.ChainFor(face);
+        ChainMetrics metrics(fonts, *e.chain, pixelSize);
+        TextLayoutSettings settings{size, t.alignment, t.horizontalOverflow, t.verticalOverflow, t.lineSpacing};
+        LayoutText(styled, metrics, settings, e.layout);
+        ResolveGlyphs(e, t.tint, baseRgb);
+        if (stats) ++stats->textLayouts;
+        return e;
+    }
+
+    void AddText(const Text& t, const NodeFrame& f, float canvasScale) {
+        if (t.text.empty() || f.local.width <= 0 || OffScreen(f, f.local)) return;
+        float s = canvasScale > 0 ? canvasScale : 1;
+        int pixelSize = std::clamp(static_cast<int>(std::lround(t.fontSize * s)), 1, 512);
+        int face = t.font ? fonts.FaceForFile(t.font->file.string(), t.font->faceIndex)
+                          : fonts.FaceForFamily(t.fontFamily.empty() ? Text::DefaultFamily() : t.fontFamily);
+        TextEntry& e = Layout(t, face, pixelSize, {f.local.width * s, f.local.height * s});
+        Affine2D m = f.world * Affine2D::Translate({f.local.x, f.local.y}) * Affine2D::Scale(1 / s, 1 / s);
+        Color base = t.DrawColor();
+        const bool aligned = AxisAligned(m);
+        for (std::size_t i = 0; i < e.glyphs.size(); ++i) {
+            const FontLibrary::Glyph& g = e.glyphs[i];
+            if (!g.page) continue;
+            const LaidGlyph& lg = e.layout.glyphs[i];
+            float alpha = lg.color.r < 0 ? base.a : lg.color.a * t.tint.a;
+            if (alpha <= 0) continue; // keeps its place in the layout, draws nothing
+            SDL_Color col = ToSdl({1, 1, 1, alpha}); // the colour is in the glyph already
+            float x0 = lg.x + static_cast<float>(g.offsetX), x1 = x0 + static_cast<float>(g.rect.w);
+            float y1 = lg.baseline + static_cast<float>(g.top), y0 = y1 - static_cast<float>(g.rect.h);
+            constexpr float inv = 1.0f / 1024.0f;
+            float u0 = g.rect.x * inv, u1 = (g.rect.x + g.rect.w) * inv, v0 = g.rect.y * inv, v1 = (g.rect.y + g.rect.h) * inv;
+            if (aligned) {
+                AddRect(g.page, g.rect, m.Apply({x0, y0}), m.Apply({x1, y1}), col);
+                continue;
+            }
+            Batch& b = BatchFor(g.page);
+            int base0 = static_cast<int>(vertices.size()) - b.firstVertex;
+            vertices.push_back(Vertex(m.Apply({x0, y1}), {u0, v0}, col));
+            vertices.push_back(Vertex(m.Apply({x1, y1}), {u1, v0}, col));
+            vertices.push_back(Vertex(m.Apply({x1, y0}), {u1, v1}, col));
+            vertices.push_back(Vertex(m.Apply({x0, y0}), {u0, v1}, col));
+            for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base0 + k);
+            b.vertexCount += 4;
+            b.indexCount += 6;
+        }
+    }
+
+    void Walk(const Node& node, const NodeFrame& f, float canvasScale) {
+        for (auto& c : node.Components()) {
+            if (!c->IsActiveAndEnabled()) continue;
+            if (auto* img = dynamic_cast<const Image*>(c.get())) AddImage(*img, f);
+            else if (auto* txt = dynamic_cast<const Text*>(c.get())) AddText(*txt, f, canvasScale);
+        }
+        for (auto& child : node.Children())
+            if (child->ActiveInHierarchy()) Walk(*child, ChildFrame(*child, f), canvasScale);
+    }
+
+    void Build(const Engine& engine) {
+        ++frame;
+        vertices.clear();
+        indices.clear();
+        batches.clear();
+        screenWidth = engine.screenSize.x;
+        screenHeight = engine.screenSize.y;
+        for (auto& root : engine.Roots()) {
+            if (!root->ActiveInHierarchy()) continue;
+            Walk(*root, RootFrame(*root), CanvasScale(*root));
+        }
+        std::swap(veilRequests, lastVeilRequests);
+        veilRequests.clear();
+        if (frame % 120 == 0) Evict();
+    }
+
+    void Evict() {
+        std::erase_if(texts, [&](auto& kv) { return frame - kv.second.lastUsed > kEvictAfterFrames; });
+        std::erase_if(veils, [&](Veil& v) {
+            if (frame - v.lastUsed <= kEvictAfterFrames) return false;
+            SDL_DestroyTexture(v.texture);
+            return true;
+        });
+        for (auto& [k, e] : sprites) {
+            if (e.rasters.size() < 2) continue;
+            std::erase_if(e.rasters, [&](Raster& r) {
+                if (frame - r.lastUsed <= kEvictAfterFrames) return false;
+                SDL_DestroyTexture(r.texture);
+                return true;
+            });
+        }
+    }
+
+    std::uint64_t Hash(Color clear) const {
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        h = HashBytes(h, &clear, sizeof clear);
+        h = HashBytes(h, &screenWidth, sizeof screenWidth);
+        h = HashBytes(h, &screenHeight, sizeof screenHeight);
+        h = HashBytes(h, vertices.data(), vertices.size() * sizeof(SDL_Vertex));
+        for (auto& b : batches) {
+            const int ints[] = {b.firstVertex, b.vertexCount, b.firstIndex, b.indexCount, static_cast<int>(b.kind),
+                                b.src.x, b.src.y, b.src.w, b.src.h};
+            const float floats[] = {b.dst.x, b.dst.y, b.dst.w, b.dst.h};
+            const Uint8 color[] = {b.color.r, b.color.g, b.color.b, b.color.a};
+            h = HashBytes(h, &b.texture, sizeof b.texture);
+            h = HashBytes(h, ints, sizeof ints);
+            h = HashBytes(h, floats, sizeof floats);
+            h = HashBytes(h, color, sizeof color);
+        }
+        return h | 1; // 0 means "nothing drawn yet"
+    }
+};
+
+namespace {
+
+// Measures texts for layout decisions of game code (a bubble sized to its text), with a font
+// library of its own: metrics need no renderer.
+Vector2 MeasureText(const Text& t, float width) {
+    static FontLibrary fonts(nullptr);
+    thread_local std::vector<StyledChar> chars;
+    thread_local TextLayoutResult result;
+    int face = t.font ? fonts.FaceForFile(t.font->file.string(), t.font->faceIndex)
+                      : fonts.FaceForFamily(t.fontFamily.empty() ? Text::DefaultFamily() : t.fontFamily);
+    FontLibrary::Chain& chain = fonts.ChainFor(face);
+    int size = std::clamp(t.fontSize, 1, 512);
+    ChainMetrics metrics(fonts, chain, size);
+    ParseRichText(t.text, t.supportRichText, {}, chars);
+    TextLayoutSettings settings;
+    settings.size = {width < 0 ? 0 : width, 0};
+    settings.horizontalOverflow = width < 0 ? HorizontalWrapMode::Overflow : HorizontalWrapMode::Wrap;
+    settings.verticalOverflow = VerticalWrapMode::Overflow;
+    settings.lineSpacing = t.lineSpacing;
+    LayoutText(chars, metrics, settings, result);
+    return result.preferredSize;
+}
+
+[[maybe_unused]] const bool measurerInstalled = (Text::SetMeasurer(&MeasureText), true);
+
+} // namespace
+
+Renderer::Renderer(SDL_Renderer* r) : renderer(r), impl(std::make_unique<Impl>(r)) { impl->stats = &stats; }
+
+Renderer::~Renderer() = default;
+
+bool Renderer::Prepare(const Engine& engine) {
+    impl->Build(engine);
+    ++stats.framesBuilt;
+    stats.glyphsRasterised = impl->fonts.glyphsRasterised;
+    preparedHash = impl->Hash(clearColor);
+    return preparedHash != lastHash;
+}
+
+void Renderer::Draw() {
+    SDL_Color c = ToSdl(clearColor);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer);
+    // Untextured triangles (plain colour images) blend by the draw blend mode.
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    for (auto& b : impl->batches) {
+        switch (b.kind) {
+        case Impl::Kind::Geometry:
+            SDL_RenderGeometry(renderer, b.texture, impl->vertices.data() + b.firstVertex, b.vertexCount,
+                               impl->indices.data() + b.firstIndex, b.indexCount);
+            break;
+        case Impl::Kind::Copy:
+            SDL_SetTextureColorMod(b.texture, b.color.r, b.color.g, b.color.b);
+            SDL_SetTextureAlphaMod(b.texture, b.color.a);
+            SDL_RenderCopyF(renderer, b.texture, b.src.w > 0 ? &b.src : nullptr, &b.dst);
+            break;
+        case Impl::Kind::Fill:
+            // Opaque fills need no blending, which halves their cost in software.
+            SDL_SetRenderDrawBlendMode(renderer, b.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer, b.color.r, b.color.g, b.color.b, b.color.a);
+            SDL_RenderFillRectF(renderer, &b.dst);
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+            break;
+        }
+    }
+    stats.drawCalls = static_cast<std::int64_t>(impl->batches.size());
+    ++stats.framesDrawn;
+    lastHash = preparedHash;
+}
+
+void Renderer::DrawFrame(const Engine& engine) {
+    Prepare(engine);
+    Draw();
+}
+
+SDL_Texture* Renderer::SpriteTexture(const Sprite& sprite, Vector2 pixelSize) {
+    return impl->SpriteTexture(sprite, pixelSize);
+}
+
+bool Renderer::ReadPixels(const Engine& engine, std::vector<std::uint8_t>& rgba, int& w, int& h, std::string& error) {
+    w = static_cast<int>(std::lround(engine.screenSize.x));
+    h = static_cast<int>(std::lround(engine.screenSize.y));
+    if (w <= 0 || h <= 0) {
+        error = "the screen has no size";
+        return false;
+    }
+    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!target) {
+        error = std::string("cannot make a screenshot target: ") + SDL_GetError();
+        return false;
+    }
+    SDL_Texture* previousTarget = SDL_GetRenderTarget(renderer);
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer, &viewport);
+    std::uint64_t drawn = lastHash;
+    bool ok = SDL_SetRenderTarget(renderer, target) == 0;
+    if (ok) {
+        SDL_RenderSetViewport(renderer, nullptr);
+        DrawFrame(engine);
+        rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
+        ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) == 0;
+    }
+    if (!ok) error = std::string("cannot read the screen back: ") + SDL_GetError();
+    SDL_SetRenderTarget(renderer, previousTarget);
+    SDL_RenderSetViewport(renderer, &viewport);
+    SDL_DestroyTexture(target);
+    lastHash = drawn; // the window still shows what it showed
+    return ok;
+}
+
+bool Renderer::SaveScreenshot(const Engine& engine, const std::string& file, std::string& error) {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    return ReadPixels(engine, rgba, w, h, error) && WritePng(file, rgba.data(), w, h, error);
+}
+
+bool WritePng(const std::string& file, const std::uint8_t* rgba, int w, int h, std::string& error) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba), w, h, 32, w * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        error = std::string("cannot wrap the pixels: ") + SDL_GetError();
+        return false;
+    }
+    int rc = IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        error = "cannot write " + file + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace kami

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Math.h"
+#include "platform/ui/Sprite.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace kami {
+
+struct RenderStats {
+    std::int64_t framesBuilt = 0;
+    std::int64_t framesDrawn = 0;
+    std::int64_t textLayouts = 0;      // texts laid out anew (a changed text, size or font)
+    std::int64_t glyphsRasterised = 0;
+    std::int64_t spritesRasterised = 0; // SVG rasterisations and PNG decodes
+    std::int64_t drawCalls = 0;         // of the last drawn frame
+};
+
+// Draws the engine's world with an SDL renderer: every active graphic in tree order (a later
+// sibling over an earlier one), as textured triangles whose vertex colours carry tint and alpha.
+// Pictures are rasterised at the size they are drawn (SVG again when that size changes a lot),
+// text layouts and glyphs are cached, so a frame that changes nothing costs little, and one
+// whose draw list equals the last one need not be drawn at all.
+class Renderer final {
+public:
+    explicit Renderer(SDL_Renderer* renderer); // not owned; must outlive this
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Builds this frame's draw list; true when it differs from the list drawn last.
+    bool Prepare(const Engine& engine);
+    // Clears the current target and draws the prepared list (Prepare first).
+    void Draw();
+    // Prepare + Draw.
+    void DrawFrame(const Engine& engine);
+    // Forget the last drawn list, so the next Prepare reports a change (window exposed or resized).
+    void Invalidate() { lastHash = 0; }
+
+    // Renders the world at full screen size into a texture and reads it back as RGBA rows,
+    // top row first. False with `error` when the renderer cannot do it.
+    bool ReadPixels(const Engine& engine, std::vector<std::uint8_t>& rgba, int& width, int& height,
+                    std::string& error);
+    bool SaveScreenshot(const Engine& engine, const std::string& file, std::string& error);
+
+    // The texture of a picture rasterised for about `pixelSize` (for immediate-mode panels).
+    SDL_Texture* SpriteTexture(const Sprite& sprite, Vector2 pixelSize);
+
+    [[nodiscard]] const RenderStats& Stats() const { return stats; }
+    [[nodiscard]] SDL_Renderer* Sdl() const { return renderer; }
+    Color clearColor{0, 0, 0, 1};
+
+private:
+    struct Impl;
+    SDL_Renderer* renderer;
+    std::unique_ptr<Impl> impl;
+    RenderStats stats;
+    std::uint64_t lastHash = 0;
+    std::uint64_t preparedHash = 0;
+};
+
+// Writes RGBA rows (top first) as a PNG file.
+bool WritePng(const std::string& file, const std::uint8_t* rgba, int width, int height, std::string& error);
+
+} // namespace kami

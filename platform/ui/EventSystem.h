@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/engine/Engine.h"
+#include "platform/ui/PointerEventData.h"
+
+namespace kami {
+
+class Graphic;
+
+// Turns the latched pointer of each frame into UI events (before Update): raycast to the
+// topmost raycast-target graphic, enter/exit, down, up, click (down and up on the same
+// handler), and begin drag / drag / end drag once the pointer moved `dragThreshold` pixels
+// from the press. Drag goes out at most once per frame, and only in frames the pointer moved.
+class EventSystem final : public EngineSystem {
+public:
+    explicit EventSystem(Engine& engine);
+    ~EventSystem() override;
+    EventSystem(const EventSystem&) = delete;
+    EventSystem& operator=(const EventSystem&) = delete;
+
+    // The event system of the running engine, if any.
+    [[nodiscard]] static EventSystem* Current();
+
+    int dragThreshold = 10;
+
+    void PreUpdate() override;
+
+    // The topmost raycast-target graphic under a screen point (null: none). Draw order is tree
+    // order, so a later sibling wins over an earlier one and a child over its parent.
+    [[nodiscard]] Graphic* Raycast(Vector2 screen) const;
+    // True when the pointer is over a raycast target (a tap there belongs to the UI).
+    [[nodiscard]] bool IsPointerOverGameObject() const { return static_cast<bool>(data.pointerEnter); }
+    [[nodiscard]] const PointerEventData& CurrentPointer() const { return data; }
+    // Forgets the current press and drag without sending anything (screen changes, tests).
+    void Reset();
+
+private:
+    void ProcessPress(Node* hit);
+    void ProcessRelease(Node* hit);
+    void ProcessDrag();
+    void ProcessHover(Node* hit);
+
+    Engine& engine;
+    PointerEventData data;
+    Vector2 lastPosition;
+    bool havePosition = false;
+    EventSystem* previous = nullptr;
+};
+
+} // namespace kami

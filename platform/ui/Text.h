@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/TextLayout.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kami {
+
+// A text widget: UTF-8 text drawn inside its node's rect, with rich-text colour tags.
+class Text final : public Graphic {
+public:
+    Text() { color = {50.0f / 255, 50.0f / 255, 50.0f / 255, 1}; }
+
+    std::string text;
+    // A font file to prefer; otherwise `fontFamily` through the system's fonts (empty: the
+    // default family). Characters the chosen face lacks come from the fallback chain.
+    std::shared_ptr<Font> font;
+    std::string fontFamily;
+    int fontSize = 14; // canvas units
+    float lineSpacing = 1;
+    bool supportRichText = true;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+
+    // The family of texts that name none. It starts as the Japanese face of the CJK family,
+    // which draws English and Japanese well; the game switches it to the Traditional Chinese
+    // face ("Noto Sans CJK TC") while the language is Chinese.
+    static constexpr const char* japaneseFamily = "Noto Sans CJK JP";
+    static constexpr const char* chineseFamily = "Noto Sans CJK TC";
+    static void SetDefaultFamily(std::string family) { DefaultFamilyStorage() = std::move(family); }
+
+    // The size the text needs in canvas units: its widest line unwrapped, and its height when
+    // wrapped inside the rect's current width (what a bubble that fits its text is sized by).
+    // Zero until a renderer has installed a measurer.
+    [[nodiscard]] float PreferredWidth() const;
+    [[nodiscard]] float PreferredHeight() const;
+    // Installed by the renderer: lays `text` out at scale 1 in `width` (negative: no wrapping)
+    // and returns the size it needs.
+    using Measurer = std::function<Vector2(const Text& text, float width)>;
+    static void SetMeasurer(Measurer m) { MeasurerStorage() = std::move(m); }
+    [[nodiscard]] static const std::string& DefaultFamily() { return DefaultFamilyStorage(); }
+
+private:
+    static Measurer& MeasurerStorage() {
+        static Measurer m;
+        return m;
+    }
+    static std::string& DefaultFamilyStorage() {
+        static std::string family = japaneseFamily;
+        return family;
+    }
+};
+
+} // namespace kami
