@@ -1,0 +1,52 @@
+#include "core/PlayAudio.h"
+
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/TypeRegistry.h"
+
+void PlayAudio::OnEnable() {
+    if (lookedUp) return;
+    lookedUp = true;
+    if (!anim) anim = GetComponent<kami::Animator>();
+}
+
+bool PlayAudio::PlaysBackwards() const { return anim && anim->GetCurrentAnimatorStateInfo(0).speed < 0; }
+
+void PlayAudio::PlayCertainAudio() {
+    SFXManager* sfx = SFXManager::instance.Get();
+    if (!sfx) {
+        kami::LogError("No SFX Manager created");
+        return;
+    }
+    if (!dontWait) {
+        // Played on the way back only: the forward run of such an animation is silent.
+        if (!anim || PlaysBackwards()) sfx->PlaySFX(sfxName, 1);
+        return;
+    }
+    const int n = nextAudioOnReverse ? (PlaysBackwards() ? 1 : 0) : playCount;
+    playCount = n + 1;
+    std::shared_ptr<kami::AudioClipAsset> clip;
+    if (n + 1 > 1) {
+        if (audioClip2) currentClip = audioClip2;
+        clip = currentClip;
+        playCount = 0;
+    } else {
+        clip = audioClip;
+        currentClip = audioClip;
+    }
+    sfx->PlaySFX(clip, pitch);
+}
+
+KAMI_REGISTER_TYPES {
+    kami::Register<PlayAudio>("PlayAudio")
+        .Field("sfxName", &PlayAudio::sfxName)
+        .Field("anim", &PlayAudio::anim)
+        .Field("audioClip", &PlayAudio::audioClip)
+        .Field("audioClip2", &PlayAudio::audioClip2)
+        .Field("nextAudioOnReverse", &PlayAudio::nextAudioOnReverse)
+        .Field("pitch", &PlayAudio::pitch)
+        .Field("dontWait", &PlayAudio::dontWait)
+        .Runtime("playCount", &PlayAudio::playCount)
+        .Method("PlayCertainAudio", &PlayAudio::PlayCertainAudio);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+#include <vector>
+
+class GameItem;
+
+// The collection archive; the archive issue builds it. The game core hands it items.
+class ArchiveScript final : public kami::Component {
+public:
+    std::vector<kami::Ref<GameItem>> archived;
+    void SetToArchive(GameItem* gameItem);
+};

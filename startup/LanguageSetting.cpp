@@ -1,0 +1,19 @@
+#include "startup/LanguageSetting.h"
+
+#include "platform/engine/TypeRegistry.h"
+#include "platform/store/Preferences.h"
+
+void LanguageSetting::CheckLanguage() {
+    int stored = kami::Preferences::GetInt("Language", 0);
+    if (stored < 0 || stored > 2) stored = 0;
+    languageInt = stored;
+    language = static_cast<Language>(stored);
+}
+
+KAMI_REGISTER_TYPES {
+    kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language",
+                                                  {{"English", 0}, {"Chinese", 1}, {"Japanese", 2}});
+    kami::Register<LanguageSetting>("LanguageSetting")
+        .Static("languageInt", &LanguageSetting::languageInt)
+        .Static("language", &LanguageSetting::language);
+}

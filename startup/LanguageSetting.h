@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+// The start screen's controller. The game core uses only the language statics and the
+// stored-language check; the start-up flow completes this class.
+class LanguageSetting final : public kami::Component {
+public:
+    enum class Language { English = 0, Chinese = 1, Japanese = 2 };
+
+    static inline Language language = Language::English;
+    static inline int languageInt = 0;
+
+    // Applies the language stored in the preferences ("Language"; English when absent).
+    static void CheckLanguage();
+};

@@ -1,0 +1,11 @@
+#include "story/HintManager.h"
+
+#include "platform/engine/TypeRegistry.h"
+
+KAMI_REGISTER_TYPES {
+    kami::Register<HintManager>("HintManager")
+        .Runtime("resetCount", &HintManager::resetCount)
+        .Runtime("hintBtnUpdates", &HintManager::hintBtnUpdates)
+        .Method("ResetHint", &HintManager::ResetHint)
+        .Method("SetHintBtn", &HintManager::SetHintBtn);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+namespace kami {
+class Animator;
+}
+
+// The main menu. The game core reads whether it animates and whether the title was passed,
+// disables its buttons and sets its animation; the main-menu issue builds the rest.
+class NewMainMenuScript final : public kami::Component {
+public:
+    enum class AnimName { None = 0, ShowTitle = 1, Static = 2, Show = 3, ToShowStory = 4, ShowStoryStill = 5,
+                          RollUp = 6, RollDown = 7, ShowSettings = 8, HideSettings = 9, ToShowStoryReverse = 10,
+                          ShowCredits = 11, EnterStory = 12 };
+
+    kami::Ref<kami::Animator> anim;
+    bool startClicked = false;
+    bool buttonsDisabled = false;
+    AnimName currentAnim = AnimName::None;
+
+    // True while the menu's animation has not played through.
+    [[nodiscard]] bool isAnimating() const;
+    void DisableAllButtons() { buttonsDisabled = true; }
+    // Plays the state named after `name` from `normalizedTime`.
+    void SetAnim(AnimName name, float normalizedTime = 0);
+};

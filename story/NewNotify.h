@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+// The modal message box. The game core opens it with the questions and messages below; the
+// notification issue builds the box, its texts and its answers. Until then an opener records
+// why the box was opened and shows the box object.
+class NewNotify final : public kami::Component {
+public:
+    enum class Source { Default = 0, ExitGame = 1, AskSponsor = 2, Tutorial = 4, NoInternet = 5, ShowWaitTime = 6,
+                        GetReward = 7, InventoryFull = 8, EndChapter = 9, YesNo = 10, BackToMainMenu = 11,
+                        GetItemFromArchive = 12, AdProblem = 13, ResetChapter = 14, AdOption = 15,
+                        HintBackToMainMenu = 16, AskReplayAdAttack = 17, HintMode = 18 };
+
+    kami::Ref<kami::Node> rectTransform;
+    Source notifySource = Source::Default;
+    bool initiated = false;
+
+    void AskMainMenu() { Open(Source::BackToMainMenu); }
+    void AskExitGame() { Open(Source::ExitGame); }
+    void InventoryFull() { Open(Source::InventoryFull); }
+    void ShowNoInternet() { Open(Source::NoInternet); }
+    // The box's start routine, run by the game manager when the game starts.
+    void Start() override;
+    [[nodiscard]] bool IsShown() const;
+
+private:
+    void Open(Source source);
+};

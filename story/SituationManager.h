@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+// Holds every situation and refreshes them when one is completed; the situations issue builds it.
+class SituationManager final : public kami::Component {
+public:
+    static inline kami::Ref<SituationManager> instance;
+    int refreshes = 0;
+    void Awake() override { instance = this; }
+    void GetCompletedSituationNames() { ++refreshes; }
+};

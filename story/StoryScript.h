@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+#include <memory>
+#include <vector>
+
+namespace kami {
+struct Sprite;
+}
+
+// One story with its chapter pictures. The game core counts its chapters; the story-selection
+// issue builds the rest.
+class StoryScript final : public kami::Component {
+public:
+    enum class StoryName { None = 0, Dudodoruzo = 1 };
+    // One picture per chapter, indexed by chapter number; entry 0 is not a chapter.
+    std::vector<std::shared_ptr<kami::Sprite>> contentSprite;
+};

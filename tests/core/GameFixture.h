@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/GeneralUIScript.h"
+#include "core/NewGameManager.h"
+#include "core/NewSceneScript.h"
+#include "core/RandomScnManager.h"
+#include "core/ResizeToFit.h"
+#include "core/SFXManager.h"
+#include "core/SaveLoadManager.h"
+#include "core/SceneSettings.h"
+#include "core/StartMusicSingleton.h"
+#include "core/UIAnim.h"
+#include "platform/anim/AnimationSystem.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/content/Assets.h"
+#include "platform/content/ContentLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/input/Input.h"
+#include "platform/store/Files.h"
+#include "platform/store/Preferences.h"
+#include "puzzles/BagSlot.h"
+#include "puzzles/Draggable.h"
+#include "story/NewDialogueManager.h"
+#include "story/NewNotify.h"
+
+#include <filesystem>
+#include <string>
+
+// The game screen of tests/fixtures/core on a fresh engine, with a fresh data directory and the
+// game-wide statics back at their initial values (as in a new process).
+class GameFixture {
+public:
+    explicit GameFixture(const std::string& screen = "Game") {
+        ResetStatics();
+        char tmpl[] = "/tmp/kamishibai-core-XXXXXX";
+        dataDir = ::mkdtemp(tmpl);
+        kami::PersistentData::SetDirectory(dataDir);
+        kami::Preferences::Reload();
+        kami::Assets::SetContentRoot(std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/core");
+        kami::ContentLoader::RegisterAssetKinds();
+        kami::InstallAnimation(engine);
+        engine.AddSystem(&input);
+        engine.SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
+        ok = engine.ShowScreen(screen);
+    }
+    ~GameFixture() {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+        kami::Assets::SetContentRoot(kami::Assets::DefaultContentRoot());
+    }
+
+    static void ResetStatics() {
+        using G = NewGameManager;
+        G::allLevelsInst.clear();
+        G::currentLevelSetting = nullptr;
+        G::instance = nullptr;
+        G::currentScene = nullptr;
+        G::enableVibrate = true;
+        G::gamePaused = false;
+        G::kamishibaiCut = false;
+        G::canvasRect = nullptr;
+        G::currentLevel = 1;
+        G::ublockedLevels = 1;
+        G::currentStoryInt = 1;
+        G::backBeforeCompleted = false;
+        G::dialogueInitated = false;
+        G::startConditionMet = false;
+        G::currentUI = G::UIType::None;
+        G::timeStr.clear();
+        G::timeStamp = {};
+        G::inzGame = G::inGameArchive = G::inventoryMM = G::archiveActive = false;
+        NewDialogueManager::typing = false;
+        NewSceneScript::playingScene = false;
+        NewSceneScript::continueDirect = false;
+        ResizeToFit::isOffset = false;
+        GeneralUIScript::showBackBtnBool = GeneralUIScript::BackBtnState::None;
+        GeneralUIScript::loadingState = GeneralUIScript::LoadingState::None;
+        GeneralUIScript::showTapBtn = GeneralUIScript::endScene = false;
+        GeneralUIScript::getState = UIAnim::SetTo::None;
+        BagSlot::bagFull = false;
+        BagSlot::itemCount = 0;
+        Draggable::currentDrag = nullptr;
+        Draggable::interactablePuzzle = nullptr;
+        Draggable::detectedBagSlot = nullptr;
+        RandomScnManager::sceneObtained = false;
+        SaveLoadManager::latestData.reset();
+        kami::Input::Reset();
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Step(1.0 / 60.0);
+    }
+    // Runs frames until `done` holds, at most `limit`; returns whether it did.
+    template <class F>
+    bool Until(F&& done, int limit = 600) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            engine.Step(1.0 / 60.0);
+        }
+        return done();
+    }
+
+    NewGameManager& gm() { return *NewGameManager::instance; }
+    kami::Node* Find(const std::string& path) { return engine.Find(path); }
+    template <class T>
+    T* Get(const std::string& path) {
+        kami::Node* n = engine.Find(path);
+        return n ? n->GetComponent<T>() : nullptr;
+    }
+    SceneSettings* Chapter(int number) { return NewGameManager::allLevelsInst.at(number - 1).Get(); }
+
+    // Latches fed input at the start of each frame, as the app does.
+    struct InputLatch final : kami::EngineSystem {
+        void BeginFrame() override { kami::Input::BeginFrame(); }
+    } input;
+    kami::Engine engine;
+    kami::AudioSystem audio{engine, false};
+    std::filesystem::path dataDir;
+    bool ok = false;
+};
