@@ -22,24 +22,51 @@ public:
     }
 };
 
-KAMI_REGISTER_TYPES { kami::Register<StorySelectionStandIn>("StorySelectionStandIn").Method("Enter", &StorySelectionStandIn::Enter); }
+// The bottom-UI buttons of the theatre fixture: what the game's panels ask of the UI animator.
+class UIAnimButtons final : public kami::Component {
+public:
+    void ShowInventory() { Play(UIAnim::SetTo::ShowInventory); }
+    void ShowDialogueButton() { Play(UIAnim::SetTo::ShowDialogueButton); }
 
-TEST(ChapterScenario, EntersPlaysBothScenesAndLandsOnTheEndSceneGroup) {
+private:
+    void Play(UIAnim::SetTo to) {
+        if (auto* ui = GetComponent<UIAnim>()) ui->PlayUIAnim(to, false, false);
+    }
+};
+
+KAMI_REGISTER_TYPES {
+    kami::Register<StorySelectionStandIn>("StorySelectionStandIn").Method("Enter", &StorySelectionStandIn::Enter);
+    kami::Register<UIAnimButtons>("UIAnimButtons")
+        .Method("ShowInventory", &UIAnimButtons::ShowInventory)
+        .Method("ShowDialogueButton", &UIAnimButtons::ShowDialogueButton);
+}
+
+int PlayScenario(const std::string& folder, const std::string& file, std::string& output) {
     GameFixture::ResetStatics();
-    const std::string fixtures = std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/core/";
+    const std::string fixtures = std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/" + folder + "/";
     kami::Assets::SetContentRoot(fixtures);
     kami::ContentLoader::RegisterAssetKinds();
     kami::AppOptions options;
     options.headless = true;
     std::ostringstream out;
-    const int rc = kami::RunScenario(fixtures + "enter-and-play-chapter.yaml", options,
+    const int rc = kami::RunScenario(fixtures + file, options,
                                      [](kami::App& app) {
-                                         kami::InstallAnimation(app.GetEngine());
                                          app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
                                      },
                                      out);
     kami::Assets::SetContentRoot(kami::Assets::DefaultContentRoot());
-    EXPECT_EQ(rc, 0) << out.str();
+    output = out.str();
+    return rc;
+}
+
+TEST(ChapterScenario, EntersPlaysBothScenesAndLandsOnTheEndSceneGroup) {
+    std::string out;
+    EXPECT_EQ(PlayScenario("core", "enter-and-play-chapter.yaml", out), 0) << out;
+}
+
+TEST(TheatreScenario, CurtainAndBottomUIPlayFromTheirButtons) {
+    std::string out;
+    EXPECT_EQ(PlayScenario("anim", "theatre.yaml", out), 0) << out;
 }
 
 } // namespace
