@@ -1,3 +1,4 @@
+#include "core/NewGameManager.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/Scenario.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     kami::Settings::Initialize(kami::Assets::ContentRoot() / "settings.yaml", options.settings);
     kami::ContentLoader::RegisterAssetKinds();
     if (options.checkContent) return CheckContent();
+    NewGameManager::developmentChapter = options.testChapter;
+    if (options.testChapter > 0 && options.screen.empty()) options.screen = "KamishibaiStory";
     int result;
     if (!options.scenario.empty()) {
         result = kami::RunScenario(options.scenario, options, Prepare, std::cout);

@@ -78,6 +78,7 @@ void NewGameManager::Awake() {
     LanguageSetting::CheckLanguage();
     instance = this;
     if (!canvasRect) canvasRect = GetNode()->Root();
+    if (developmentChapter > 0) testChapters = developmentChapter;
 }
 
 // The start-up steps run in the first OnEnable (the manager runs before every other component),
@@ -102,6 +103,14 @@ void NewGameManager::OnEnable() {
         LanguageSetting::languageInt = setTestLanguage;
         LanguageSetting::language = static_cast<LanguageSetting::Language>(setTestLanguage);
     }
+}
+
+void NewGameManager::Start() {
+    if (developmentChapter <= 0) return;
+    // As the story selection enters a chapter.
+    SetCurrentUI(UIType::MainMenu);
+    CheckAllLevelSetting();
+    InitiateStoryMode();
 }
 
 void NewGameManager::OnDestroy() {

@@ -168,8 +168,12 @@ public:
     // Chapter templates: entries whose prefab is missing make no copy.
     [[nodiscard]] std::size_t ChapterCount() const { return allLevels.size(); }
 
+    // Development: the chapter given with --test-chapter, entered behind the curtain at once.
+    static inline int developmentChapter = 0;
+
     void Awake() override;
     void OnEnable() override;
+    void Start() override;
     void Update() override;
     void OnDestroy() override;
 

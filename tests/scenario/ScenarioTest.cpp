@@ -103,7 +103,7 @@ TEST(Scenario, TapsDragsWaitsAndEveryKindOfCheckPass) {
     std::string out;
     EXPECT_EQ(Play("pass.yaml", out), 0) << out;
     EXPECT_NE(out.find("ok   step 11 (line 16): drag:"), std::string::npos) << out;
-    EXPECT_NE(out.find("scenario passed: 23 steps"), std::string::npos) << out;
+    EXPECT_NE(out.find("scenario passed: 26 steps"), std::string::npos) << out;
 }
 
 TEST(Scenario, AFailingStepSaysWhereAndWhatItFound) {
