@@ -1,14 +1,13 @@
 #include "platform/anim/AnimationLoader.h"
 
 #include "platform/content/Assets.h"
+#include "platform/content/YamlValue.h"
 #include "platform/engine/Component.h"
 
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -16,53 +15,7 @@ namespace kami {
 namespace fs = std::filesystem;
 namespace {
 
-int LineOf(const YAML::Node& n) {
-    return n.Mark().line >= 0 ? n.Mark().line + 1 : 0;
-}
-
-Value ScalarValue(const YAML::Node& n) {
-    const std::string& s = n.Scalar();
-    Value v;
-    if (n.Tag() == "!") {
-        v = Value::String(s);
-    } else if (s == "true" || s == "True") {
-        v = Value::Bool(true);
-    } else if (s == "false" || s == "False") {
-        v = Value::Bool(false);
-    } else if (s == "null" || s == "~" || s.empty()) {
-        v = Value();
-    } else {
-        std::int64_t i = 0;
-        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
-        if (ec == std::errc{} && p == s.data() + s.size()) {
-            v = Value::Int(i);
-        } else {
-            char* end = nullptr;
-            double d = std::strtod(s.c_str(), &end);
-            bool numeric = end && *end == 0 && s.find_first_of("0123456789") != std::string::npos &&
-                           s.find_first_of("nNiI") == std::string::npos;
-            v = numeric ? Value::Float(d) : Value::String(s);
-        }
-    }
-    v.line = LineOf(n);
-    return v;
-}
-
-Value YamlToValue(const YAML::Node& n) {
-    Value v;
-    if (n.IsScalar()) return ScalarValue(n);
-    if (n.IsSequence()) {
-        v = Value::List();
-        for (const auto& item : n)
-            v.items.push_back(YamlToValue(item));
-    } else if (n.IsMap()) {
-        v = Value::Map();
-        for (const auto& kv : n)
-            v.entries.emplace_back(kv.first.Scalar(), YamlToValue(kv.second));
-    }
-    v.line = LineOf(n);
-    return v;
-}
+int LineOf(const YAML::Node& n) { return YamlLine(n); }
 
 // Where key values that are assets come from, and where their errors go.
 class KeyContext final : public LoadContext {

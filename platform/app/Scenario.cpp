@@ -2,6 +2,7 @@
 
 #include "platform/app/App.h"
 #include "platform/content/ContentLoader.h"
+#include "platform/content/YamlValue.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
@@ -23,30 +24,7 @@ namespace {
 
 int LineOf(const YAML::Node& n) { return n.Mark().line + 1; }
 
-Value YamlValue(const YAML::Node& n) {
-    Value v;
-    if (n.IsScalar()) {
-        const std::string& s = n.Scalar();
-        if (n.Tag() == "!") return Value::String(s);
-        if (s == "true") return Value::Bool(true);
-        if (s == "false") return Value::Bool(false);
-        if (s == "null" || s == "~") return Value();
-        char* end = nullptr;
-        long long i = std::strtoll(s.c_str(), &end, 10);
-        if (end && *end == 0 && !s.empty()) return Value::Int(i);
-        double d = std::strtod(s.c_str(), &end);
-        if (end && *end == 0 && !s.empty()) return Value::Float(d);
-        return Value::String(s);
-    }
-    if (n.IsSequence()) {
-        v = Value::List();
-        for (const auto& item : n) v.items.push_back(YamlValue(item));
-    } else if (n.IsMap()) {
-        v = Value::Map();
-        for (const auto& kv : n) v.entries.emplace_back(kv.first.Scalar(), YamlValue(kv.second));
-    }
-    return v;
-}
+Value YamlValue(const YAML::Node& n) { return YamlToValue(n); }
 
 struct StepFailure {
     std::string message;

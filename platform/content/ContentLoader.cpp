@@ -2,13 +2,12 @@
 
 #include "platform/content/Assets.h"
 #include "platform/content/Prefab.h"
+#include "platform/content/YamlValue.h"
 #include "platform/engine/TypeRegistry.h"
 
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <set>
 
 namespace kami {
@@ -27,52 +26,9 @@ std::string DisplayName(const fs::path& file) {
     return file.string();
 }
 
-int LineOf(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
+int LineOf(const YAML::Node& n) { return YamlLine(n); }
 
-Value ScalarValue(const YAML::Node& n) {
-    const std::string& s = n.Scalar();
-    Value v;
-    if (n.Tag() == "!") {
-        v = Value::String(s); // quoted: always text
-    } else if (s == "true" || s == "True" || s == "yes") {
-        v = Value::Bool(true);
-    } else if (s == "false" || s == "False" || s == "no") {
-        v = Value::Bool(false);
-    } else if (s == "null" || s == "~" || s.empty()) {
-        v = Value();
-    } else {
-        std::int64_t i = 0;
-        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
-        if (ec == std::errc{} && p == s.data() + s.size()) {
-            v = Value::Int(i);
-        } else {
-            char* end = nullptr;
-            double d = std::strtod(s.c_str(), &end);
-            bool numeric = end && *end == 0 && s.find_first_of("0123456789") != std::string::npos &&
-                           s.find_first_of("nNiI") == std::string::npos;
-            v = numeric ? Value::Float(d) : Value::String(s);
-        }
-    }
-    return v;
-}
-
-Value ToValue(const YAML::Node& n) {
-    Value v;
-    switch (n.Type()) {
-    case YAML::NodeType::Scalar: v = ScalarValue(n); break;
-    case YAML::NodeType::Sequence:
-        v = Value::List();
-        for (const auto& item : n) v.items.push_back(ToValue(item));
-        break;
-    case YAML::NodeType::Map:
-        v = Value::Map();
-        for (const auto& kv : n) v.entries.emplace_back(kv.first.Scalar(), ToValue(kv.second));
-        break;
-    default: break;
-    }
-    v.line = LineOf(n);
-    return v;
-}
+Value ToValue(const YAML::Node& n) { return YamlToValue(n); }
 
 // Prefabs that are being read right now: a prefab that contains itself is an error, not a hang.
 std::set<std::string>& PrefabsInProgress() {
