@@ -84,3 +84,6 @@ private:
 };
 
 } // namespace kami
+
+// Component::GetComponent is defined with Node; every user of Component sees it.
+#include "platform/engine/Node.h"
