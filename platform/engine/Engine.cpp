@@ -261,7 +261,7 @@ void Engine::RefreshComponent(Component* c) {
         orderDirty = true;
         if (!c->started && !c->startQueued) {
             c->startQueued = true;
-            pendingStart.push_back(c);
+            pendingStart.push_back(c->GetInstanceId());
         }
         c->OnEnable();
     } else if (!want && c->effective) {
@@ -348,11 +348,17 @@ void Engine::RebuildOrder() {
 
 void Engine::RunStarts() {
     if (pendingStart.empty()) return;
-    std::stable_sort(pendingStart.begin(), pendingStart.end(),
-                     [](const Component* a, const Component* b) { return a->priority < b->priority; });
+    // Queued components may have been destroyed since (a screen change at the end of the last
+    // frame): they are looked up by id.
+    std::stable_sort(pendingStart.begin(), pendingStart.end(), [](ObjectId a, ObjectId b) {
+        auto* ca = static_cast<Component*>(ObjectTable::Resolve(a));
+        auto* cb = static_cast<Component*>(ObjectTable::Resolve(b));
+        return (ca ? ca->priority : 0) < (cb ? cb->priority : 0);
+    });
     // Start may enable more components; they are appended and started in this same pass.
     for (std::size_t i = 0; i < pendingStart.size(); ++i) {
-        Component* c = pendingStart[i];
+        auto* c = static_cast<Component*>(ObjectTable::Resolve(pendingStart[i]));
+        if (!c) continue;
         c->startQueued = false;
         if (c->effective && !c->started) {
             c->started = true;

@@ -144,7 +144,7 @@ private:
     std::vector<std::unique_ptr<Node>> roots;
     RoutineScheduler routines;
     std::vector<Component*> updateList;
-    std::vector<Component*> pendingStart;
+    std::vector<ObjectId> pendingStart;
     std::vector<ObjectId> destroyQueue;
     struct DelayedCall {
         ObjectId owner;

@@ -248,3 +248,47 @@ TEST_F(Lifecycle, SiblingOrderDecidesUpdateOrderWithinAPriority) {
 }
 
 } // namespace
+
+namespace {
+
+// A component enabled late in a frame waits for its Start in the next; a screen change at the
+// end of that frame destroys it first. Its Start must simply not happen.
+class EnablesLate final : public Recorder {
+public:
+    Ref<Recorder> other;
+    static inline bool armed = false;
+    void LateUpdate() override {
+        if (armed && other && !other->Enabled()) other->SetEnabled(true);
+    }
+};
+
+KAMI_REGISTER_TYPES { Register<EnablesLate>("EnablesLate").Base<Recorder>(); }
+
+TEST(LifecycleEdges, AComponentQueuedForStartAndDestroyedByAScreenChangeIsForgotten) {
+    Journal::Clear();
+    Engine engine;
+    engine.SetScreenBuilder([](std::string_view name, std::string&) {
+        std::vector<std::unique_ptr<Node>> roots;
+        auto root = std::make_unique<Node>(std::string(name));
+        auto* late = root->CreateChild("Late")->AddComponent<Recorder>();
+        late->label = "late";
+        late->SetEnabled(false);
+        auto* trigger = root->AddComponent<EnablesLate>();
+        trigger->label = "trigger";
+        trigger->other = late;
+        roots.push_back(std::move(root));
+        return roots;
+    });
+    EnablesLate::armed = false;
+    ASSERT_TRUE(engine.ShowScreen("One"));
+    engine.Step(1.0 / 60);
+    EnablesLate::armed = true;
+    engine.LoadScreen("Two"); // "late" is enabled in this frame's LateUpdate, then destroyed
+    for (int i = 0; i < 3; ++i) engine.Step(1.0 / 60);
+    const auto& lines = Journal::Lines();
+    // The first screen's "late" never started; the second screen's is enabled in its first frame.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "late.Start"), 1);
+    EnablesLate::armed = false;
+}
+
+} // namespace
