@@ -2,6 +2,7 @@
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/Scenario.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/content/Assets.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/engine/Engine.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     if (!options.contentDir.empty()) kami::Assets::SetContentRoot(options.contentDir);
     kami::Settings::Initialize(kami::Assets::ContentRoot() / "settings.yaml", options.settings);
     kami::ContentLoader::RegisterAssetKinds();
+    kami::AudioSystem::RegisterAssetKinds();
     if (options.checkContent) return CheckContent();
     NewGameManager::developmentChapter = options.testChapter;
     if (options.testChapter > 0 && options.screen.empty()) options.screen = "KamishibaiStory";

@@ -17,9 +17,11 @@ struct Table {
     std::size_t live = 0;
 };
 
+// Never destroyed: objects held by other statics (cached prefabs) are released at exit, after
+// function-local statics of this file might already be gone.
 Table& TheTable() {
-    static Table table;
-    return table;
+    static Table* table = new Table;
+    return *table;
 }
 
 } // namespace
