@@ -159,7 +159,16 @@ void NewGameManager::OffsetUI() {
 
 bool NewGameManager::GetDialogueManager() {
     if (dialogueManager) return true;
-    dialogueManager = GetEngine().FindObjectOfType<NewDialogueManager>();
+    // The main presenter: private ones (end scenes, situations, hints) serve their own callers.
+    for (auto& root : GetEngine().Roots()) {
+        std::vector<NewDialogueManager*> found;
+        root->GetComponentsInChildren<NewDialogueManager>(found);
+        for (NewDialogueManager* p : found)
+            if (!p->individualDialogue) {
+                dialogueManager = p;
+                return false;
+            }
+    }
     return false;
 }
 

@@ -1,42 +1,581 @@
 #include "story/NewDialogueManager.h"
 
+#include "core/GeneralUIScript.h"
 #include "core/NewGameManager.h"
 #include "core/NewSceneScript.h"
+#include "core/RandomScnManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextLayout.h"
 #include "story/DialogueScript.h"
+#include "story/NewNotify.h"
 
-void NewDialogueManager::StartDialogue(const std::vector<kami::Ref<DialogueScript>>& lines) {
-    dialogues = lines;
-    clickCount = 0;
-    hidden = false;
+#include <string_view>
+
+using kami::Vector2;
+
+namespace {
+
+// One piece of a line's text: a character (one code point, as the text widget decodes it) or one
+// of the line's own colour tags, which the widget does not show.
+struct Piece {
+    std::size_t begin, size;
+    bool tag;
+};
+
+std::size_t CodePointSize(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    if (i + len > s.size()) return 1;
+    for (std::size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
+            return 1; // malformed: the widget takes one byte
+    return len;
 }
 
-void NewDialogueManager::ContinueDialogue(bool) { hidden = false; }
+// Splits the line as the widget reads it: a well-formed opening colour tag, and a closing tag
+// while one is open, are tags; everything else is characters.
+std::vector<Piece> Pieces(std::string_view s) {
+    std::vector<Piece> out;
+    int open = 0;
+    std::vector<kami::StyledChar> scratch;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == '<') {
+            if (s.substr(i).starts_with("<color=")) {
+                const std::size_t close = s.find('>', i);
+                if (close != std::string_view::npos) {
+                    const std::string_view candidate = s.substr(i, close - i + 1);
+                    kami::ParseRichText(candidate, true, {}, scratch);
+                    if (scratch.empty()) {
+                        out.push_back({i, candidate.size(), true});
+                        ++open;
+                        i += candidate.size();
+                        continue;
+                    }
+                }
+            } else if (open > 0 && s.substr(i).starts_with(NewDialogueManager::closingTag)) {
+                out.push_back({i, 8, true});
+                --open;
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t n = CodePointSize(s, i);
+        out.push_back({i, n, false});
+        i += n;
+    }
+    return out;
+}
 
-void NewDialogueManager::HideDialogue(bool clearTyping, bool) {
-    hidden = true;
-    if (clearTyping) typing = false;
+void ShowNode(kami::Node* n, bool on) {
+    if (n) n->SetActive(on);
+}
+
+void ShowButton(const kami::Ref<kami::Button>& b, bool on) {
+    if (kami::Button* button = b.Get()) button->GetNode()->SetActive(on);
+}
+
+} // namespace
+
+// ---- the typewriter's text ----------------------------------------------------------------------
+
+int NewDialogueManager::CharacterCount(const std::string& message) {
+    int n = 0;
+    for (const Piece& p : Pieces(message))
+        n += p.tag ? 0 : 1;
+    return n;
+}
+
+std::string NewDialogueManager::HiddenFrom(const std::string& message, int revealed, const char* openingTag) {
+    // The revealed part keeps the line's own tags; the hidden rest is one run under the hiding tag
+    // without them, so that no tag of the line can end the hiding early. Line breaks stay where
+    // they are: colour tags take no room.
+    std::string out;
+    out.reserve(message.size() + 32);
+    int shown = 0;
+    bool hiding = false;
+    for (const Piece& p : Pieces(message)) {
+        if (!hiding && !p.tag && shown == revealed) {
+            out += openingTag;
+            hiding = true;
+        }
+        if (hiding && p.tag) continue;
+        out.append(message, p.begin, p.size);
+        if (!p.tag) ++shown;
+    }
+    if (!hiding) out += openingTag;
+    out += closingTag;
+    return out;
+}
+
+// ---- start-up -----------------------------------------------------------------------------------
+
+void NewDialogueManager::Start() {
+    if (kami::Node* bubble = dialogueAnimRect.Get()) oriPos = bubble->rect.anchoredPosition;
+    if (individualDialogue) return;
+    ListenToButtons();
+}
+
+// The main presenter serves the game manager's buttons. It takes them again whenever it starts
+// a dialogue: leaving a chapter (Reset) or a skip in an end-scene group takes its handlers off,
+// and it would otherwise never hear the button again.
+void NewDialogueManager::ListenToButtons() {
+    NewGameManager* gm = NewGameManager::instance.Get();
+    if (!gm) {
+        kami::Log::Once("dialogue-no-manager", kami::LogLevel::Warning,
+                        "the main dialogue presenter found no game manager; it has no buttons");
+        return;
+    }
+    gm->dialogueManager = this;
+    const kami::Ref<NewDialogueManager> self = this;
+    dialogueButton = gm->dialogueButton;
+    if (kami::Button* b = dialogueButton.Get()) {
+        b->onClick.RemoveListener(this, "NextDialogue");
+        b->onClick.AddListener(this, "NextDialogue", [self] {
+            if (NewDialogueManager* p = self.Get()) p->NextDialogue();
+        });
+    } else {
+        kami::Log::Once("dialogue-no-button", kami::LogLevel::Warning,
+                        "the game manager has no dialogue button; the dialogue advances only by screen taps");
+    }
+    skipButton = gm->skipButton;
+    if (kami::Button* b = skipButton.Get()) {
+        b->onClick.RemoveListener(this, "SkipStory");
+        b->onClick.AddListener(this, "SkipStory", [self] {
+            if (NewDialogueManager* p = self.Get()) p->SkipStory();
+        });
+    } else {
+        kami::Log::Once("dialogue-no-skip", kami::LogLevel::Warning, "the game manager has no skip button");
+    }
+}
+
+// ---- the list -----------------------------------------------------------------------------------
+
+DialogueScript* NewDialogueManager::Line(int index) const {
+    return index >= 0 && index < Count() ? dialogues[index].Get() : nullptr;
+}
+
+void NewDialogueManager::StartDialogue(const std::vector<kami::Ref<DialogueScript>>& d) {
+    if (!individualDialogue) ListenToButtons();
+    ownsTyping = false;
+    ShowBubble(true);
+    SetDialogueBtn(false, true);
+    dialogues = d;
+    clickCount = 0;
+    typing = false;
+    // A list without lines is complete at its first advance.
+    if (dialogues.empty()) {
+        CompleteDialogue();
+        return;
+    }
+    NextDialogue();
+}
+
+void NewDialogueManager::ResetDialogue(const std::vector<kami::Ref<DialogueScript>>& dialogue) {
+    dialogues = dialogue;
+    clickCount = 0;
+    StopTypeText();
+    if (dialogues.empty()) {
+        CompleteDialogue();
+        return;
+    }
+    NextDialogue();
+}
+
+void NewDialogueManager::NextDialogue() {
+    if (typing || dialogues.empty()) return;
+    StopTypeText();
+    // Only the main presenter plays scene animations: a private one has no scene of its own, and
+    // the scene that happens to be current belongs to the main dialogue.
+    NewSceneScript* scene = individualDialogue ? nullptr : NewGameManager::currentScene.Get();
+    if (clickCount == 0 && scene)
+        if (DialogueScript* first = Line(0); first && !first->sceneAnimName.empty()) playingScene = true;
+
+    DialogueScript* line = Line(clickCount);
+    const bool inList = clickCount < Count();
+    if (line) {
+        if (line->shakeDialogue) shakedialogue = true;
+        if (line->pauseClick && scene) scene->pauseClick = true;
+        if (kami::Node* arrow = arrowDirection.Get(); arrow && !arrow->ActiveSelf()) arrow->SetActive(true);
+        if (line->arrowDir == 0) {
+            SetBubbleTrigger("Thoughts");
+            setThoughts = true;
+        } else {
+            if (kami::Node* arrow = arrowDirection.Get())
+                arrow->rect.localEulerAngles = {0, 0, line->arrowDir};
+            SetBubbleTrigger("Pop");
+            setThoughts = false;
+        }
+        Vector2 target = oriPos;
+        if (!(line->toPos == Vector2{0, 0})) target += line->toPos;
+        privateToPos = target;
+        if (kami::Node* bubble = dialogueAnimRect.Get()) bubble->rect.anchoredPosition = target;
+    }
+    ShowButton(dialogueButton, false);
+
+    if (playingScene && scene && inList) {
+        StopTypeText();
+        const std::string text = line ? line->GetDialogue() : std::string();
+        typeCO = StartRoutine(TypeText(text));
+        if (line) scene->PlayScene(line->sceneAnimName, 1, line->continuesDirectly);
+        playingScene = false;
+        return;
+    }
+    playingScene = false;
+
+    if (dialogueDone) {
+        CompleteDialogue();
+        return;
+    }
+    if (GetEngine().Routines().IsRunning(DialogueBubbleCO)) StopRoutine(DialogueBubbleCO);
+    DialogueBubbleCO = {};
+    if (individualDialogue) {
+        DialogueBubbleCO = StartRoutine(DialogueBubbleAnimate({0, 0}, privateToPos));
+    } else if (inList) {
+        // A narrator has no rectangle to fly in from: the bubble stays at its target.
+        const Vector2 from = line && line->rect ? line->GetAnchoredPos() : privateToPos;
+        DialogueBubbleCO = StartRoutine(DialogueBubbleAnimate(from, privateToPos));
+    }
+    if (inList) {
+        const std::string text = line ? line->GetDialogue() : std::string();
+        typeCO = StartRoutine(TypeText(text));
+    }
+}
+
+void NewDialogueManager::ContinueDialogue(bool instant) {
+    playingScene = false;
+    // The scene animation of a list's last line may have kept the typewriter from marking the list
+    // done (a scene with pauseClick shows no buttons): the list is done all the same, or the
+    // advance after it would find nothing to show and the dialogue would stand still.
+    if (clickCount >= Count() && Count() > 0) dialogueDone = true;
+    if (!instant) {
+        SetDialogueBtn(true, true);
+        return;
+    }
+    NextDialogue();
+}
+
+void NewDialogueManager::CompleteDialogue() {
+    HideDialogue(false, true);
+    clickCount = 0;
+    NewGameManager* gm = NewGameManager::instance.Get();
+    if (individualDialogue) {
+        if (!dialogues.empty())
+            if (DialogueScript* last = dialogues.back().Get()) last->SetIndividualEnd();
+        RandomScnManager* ends = gm ? gm->endScnManager.Get() : nullptr;
+        if (kami::Component* group = ends ? ends->CurrentScnGroup(false) : nullptr) {
+            const kami::TypeInfo* info = group->GetTypeInfo();
+            const kami::MethodInfo* actions = info ? info->FindMethod("Actions") : nullptr;
+            std::string error;
+            if (!actions || !kami::InvokeMethod(*group, *actions, kami::Value::String("None"), &error))
+                kami::Log::Once("dialogue-group-actions", kami::LogLevel::Warning,
+                                "the current scene group has no Actions(None) to run" +
+                                    (error.empty() ? std::string() : ": " + error));
+        }
+    } else if (gm) {
+        gm->EndScene();
+    }
+    dialogues.clear();
+    dialogueDone = false;
+}
+
+// ---- hiding, skipping, resetting --------------------------------------------------------------
+
+void NewDialogueManager::HideDialogue(bool hideAnimRect, bool setTyping) {
+    SetText("");
+    SetBubbleTrigger("Still");
+    if (!setTyping) {
+        typing = false;
+        ownsTyping = false;
+    }
+    if (hideAnimRect) ShowBubble(false);
+}
+
+void NewDialogueManager::SkipStory() {
+    StopTypeText();
+    NewGameManager* gm = NewGameManager::instance.Get();
+    if (NewSceneScript* scene = NewGameManager::currentScene.Get()) {
+        scene->SkipScene(scene->continueScene ? 1 : 0);
+        HideDialogue(false, true);
+        clickCount = 0;
+        if (gm) gm->EndScene();
+        dialogues.clear();
+        dialogueDone = false;
+        SetSkipBtn(false);
+        return;
+    }
+    if (RandomScnManager::sceneObtained) {
+        if (kami::Button* b = skipButton.Get()) {
+            b->GetNode()->SetActive(false);
+            b->onClick.RemoveAllListeners();
+        }
+        if (kami::Button* b = dialogueButton.Get()) {
+            b->GetNode()->SetActive(false);
+            b->onClick.RemoveAllListeners();
+        }
+        if (gm) gm->BackToMainMenu(false, NewGameManager::UIType::MainMenu);
+        RandomScnManager::sceneObtained = false;
+        clickCount = 0;
+        HideDialogue(false, true);
+        dialogues.clear();
+        dialogueDone = false;
+    }
+}
+
+void NewDialogueManager::SetUpSkipButton() {
+    NewGameManager* gm = NewGameManager::instance.Get();
+    if (!gm) return;
+    skipButton = gm->skipButton;
+    kami::Button* b = skipButton.Get();
+    if (!b) return;
+    b->GetNode()->SetActive(true);
+    b->onClick.RemoveAllListeners();
+    const kami::Ref<NewDialogueManager> self = this;
+    b->onClick.AddListener(this, "SkipStory", [self] {
+        if (NewDialogueManager* p = self.Get()) p->SkipStory();
+    });
+}
+
+void NewDialogueManager::RemoveSkipButton() {
+    ShowButton(skipButton, false);
+    ShowButton(dialogueButton, false);
 }
 
 void NewDialogueManager::Reset() {
+    if (kami::Button* b = dialogueButton.Get()) b->onClick.RemoveListener(this, "NextDialogue");
+    if (kami::Button* b = skipButton.Get()) b->onClick.RemoveListener(this, "SkipStory");
+    SetDialogueBtn(false, true);
+    if (NewGameManager* gm = NewGameManager::instance.Get(); gm && gm->dialogueManager == this)
+        gm->dialogueManager = nullptr;
+    // A typewriter left running would finish on the cleared list, mark it done and show the
+    // buttons, and the next scene's dialogue would then end at its first advance.
+    StopTypeText();
+    if (GetEngine().Routines().IsRunning(DialogueBubbleCO)) StopRoutine(DialogueBubbleCO);
+    DialogueBubbleCO = {};
     dialogues.clear();
-    clickCount = 0;
     typing = false;
+    ownsTyping = false;
+    clickCount = 0;
+    dialogueDone = false;
+    playingScene = false;
 }
 
+void NewDialogueManager::StopTypeText() {
+    if (GetEngine().Routines().IsRunning(typeCO)) {
+        StopRoutine(typeCO);
+        typing = false;
+        ownsTyping = false;
+    }
+    typeCO = {};
+}
+
+// ---- hints and monologues ---------------------------------------------------------------------
+
+void NewDialogueManager::ShowHint(const std::vector<kami::Ref<DialogueScript>>& sdialogues, int index) {
+    dialogues = sdialogues;
+    if (index < 0 || index >= Count()) return;
+    ShowBubble(true);
+    DialogueScript* line = Line(index);
+    SetText(line ? line->GetDialogue() : std::string());
+    if (kami::Node* arrow = arrowDirection.Get()) {
+        arrow->rect.localEulerAngles = {0, 0, 0};
+        arrow->SetActive(false);
+    }
+    SetBubbleTrigger("Thoughts");
+}
+
+void NewDialogueManager::ReadMonologue(const std::vector<kami::Ref<DialogueScript>>& sdialogues, int index,
+                                       const std::string& animName) {
+    dialogues = sdialogues;
+    if (index < 0 || index >= Count()) return;
+    ShowNode(arrowDirection.Get(), true);
+    ShowBubble(true);
+    ownsTyping = true;
+    DialogueScript* line = Line(index);
+    SetText(line ? line->GetDialogue() : std::string());
+    SetBubbleTrigger(animName.c_str());
+}
+
+// ---- per frame ----------------------------------------------------------------------------------
+
 void NewDialogueManager::Update() {
-    if (dialogues.empty() || NewGameManager::gamePaused || typing || NewSceneScript::playingScene) return;
-    if (!kami::Input::PointerPressedThisFrame()) return;
-    if (++clickCount < static_cast<int>(dialogues.size())) return;
-    dialogues.clear();
-    clickCount = 0;
-    if (!privateDM && NewGameManager::instance) NewGameManager::instance->EndScene();
+    if (!useScreenTap || !GetNode()->ActiveInHierarchy() || dialogues.empty() || typing) return;
+    if (NewGameManager* gm = NewGameManager::instance.Get())
+        if (NewNotify* box = gm->notifyScript.Get(); box && box->IsShown()) return;
+    // While a scene animation holds the dialogue (pauseClick), a tap is the scene's: it hides the
+    // bubble, and the dialogue goes on when the animation has played through.
+    if (!individualDialogue && NewSceneScript::playingScene)
+        if (NewSceneScript* scene = NewGameManager::currentScene.Get(); scene && scene->pauseClick) return;
+    if (kami::Input::PointerPressedThisFrame()) NextDialogue();
+}
+
+// `typing` is shared by every presenter: one that goes away while its own typewriter or monologue
+// holds it must let go, or no dialogue would take a tap again.
+void NewDialogueManager::OnDisable() {
+    if (ownsTyping) typing = false;
+    ownsTyping = false;
+    if (GetEngine().Routines().IsRunning(typeCO)) StopRoutine(typeCO);
+    typeCO = {};
+}
+
+// ---- routines -----------------------------------------------------------------------------------
+
+kami::Routine NewDialogueManager::TypeText(std::string message) {
+    typing = true;
+    ownsTyping = true;
+    const char* tag = setThoughts ? thoughtTag : speechTag;
+    SetText(HiddenFrom(message, 0, tag));
+    textCount = 1;
+    const int length = CharacterCount(message);
+    if (length == 1) {
+        RandomizeSfx(typeSound1, typeSound2, false);
+        co_await kami::WaitForSeconds{letterPause};
+    } else {
+        for (int i = 1; i < length; ++i) {
+            // Emptied while typing: the line was hidden.
+            if (kami::Text* t = textComp.Get(); t && t->text.empty()) break;
+            SetText(HiddenFrom(message, i, tag));
+            ++textCount;
+            RandomizeSfx(typeSound1, typeSound2, false);
+            co_await kami::WaitForSeconds{letterPause};
+        }
+    }
+    SetText(message);
+    setThoughts = false;
+    typing = false;
+    ownsTyping = false;
+    // A line without text has nothing to type and counts as read at once.
+    if (textCount == length || length == 0) {
+        ++clickCount;
+        letterPause = 0.03f;
+        textCount = 0;
+    }
+    if (individualDialogue) {
+        if (clickCount >= Count()) dialogueDone = true;
+    } else {
+        NewSceneScript* scene = NewGameManager::currentScene.Get();
+        if (!(scene && scene->pauseClick)) {
+            DialogueScript* next = Line(clickCount);
+            if (clickCount < Count() && next && !next->sceneAnimName.empty()) {
+                SetDialogueBtn(true, true);
+                playingScene = true;
+            } else {
+                if (clickCount >= Count()) dialogueDone = true;
+                SetDialogueBtn(true, true);
+            }
+        }
+    }
+    if (useScreenTap) GeneralUIScript::ShowTap(false, false);
+    typeCO = {};
+}
+
+kami::Routine NewDialogueManager::DialogueBubbleAnimate(Vector2 fromPos, Vector2 toPos) {
+    kami::Node* bubble = dialogueAnimRect.Get();
+    if (setThoughts) {
+        if (bubble) bubble->rect.anchoredPosition = toPos;
+        co_return;
+    }
+    if (shakedialogue) {
+        if (bubble) bubble->rect.anchoredPosition = toPos;
+        SetBubbleTrigger("Pop");
+        if (NewGameManager* gm = NewGameManager::instance.Get()) gm->HitObjectNow(rt.Get(), true, 1);
+        shakedialogue = false;
+        co_return;
+    }
+    if (kami::Animator* a = dialogueAnim.Get()) a->speed = 1;
+    DialogueScript* line = Line(clickCount);
+    const std::string speaker = line ? line->Speaker() : std::string();
+    if (speaker == lastCharacter) {
+        SetBubbleTrigger("Pop");
+        if (bubble) bubble->rect.anchoredPosition = toPos;
+        co_return;
+    }
+    SetBubbleTrigger("Read");
+    lastCharacter = speaker;
+    if (bubble) bubble->rect.anchoredPosition = fromPos;
+    while ((bubble = dialogueAnimRect.Get()) && (bubble->rect.anchoredPosition - toPos).Length() > 0.05f) {
+        const float t = kami::Clamp01(GetEngine().time.deltaTime * 10);
+        bubble->rect.anchoredPosition = Vector2::Lerp(bubble->rect.anchoredPosition, toPos, t);
+        co_await kami::NextFrame{};
+    }
+    if ((bubble = dialogueAnimRect.Get())) bubble->rect.anchoredPosition = toPos;
+    DialogueBubbleCO = {};
+}
+
+// ---- small helpers ------------------------------------------------------------------------------
+
+void NewDialogueManager::SetDialogueBtn(bool b, bool setSkipBtn) {
+    ShowButton(dialogueButton, b);
+    if (setSkipBtn) SetSkipBtn(b);
+}
+
+void NewDialogueManager::SetSkipBtn(bool b) {
+    ShowButton(skipButton, b);
+}
+
+void NewDialogueManager::RandomizeSfx(const std::shared_ptr<kami::AudioClipAsset>& aC1,
+                                      const std::shared_ptr<kami::AudioClipAsset>& aC2, bool /*justOne*/) {
+    kami::AudioSource* source = aS.Get();
+    if (!aC1 || !aC2 || !source) return;
+    const DialogueScript* line = Line(clickCount);
+    source->clip = aC1;
+    source->pitch = line ? line->dialoguePitch : 1.0f;
+    source->Play();
+}
+
+void NewDialogueManager::SetBubbleTrigger(const char* trigger) {
+    if (kami::Animator* a = dialogueAnim.Get()) a->SetTrigger(trigger);
+}
+
+void NewDialogueManager::ShowBubble(bool on) {
+    ShowNode(dialogueAnimRect.Get(), on);
+}
+
+void NewDialogueManager::SetText(const std::string& text) {
+    if (kami::Text* t = textComp.Get()) t->text = text;
 }
 
 KAMI_REGISTER_TYPES {
-    kami::Register<NewDialogueManager>("NewDialogueManager")
-        .Field("privateDM", &NewDialogueManager::privateDM)
-        .Runtime("clickCount", &NewDialogueManager::clickCount)
-        .Static("typing", &NewDialogueManager::typing);
+    using M = NewDialogueManager;
+    kami::RegisterEnum<M::DialogueTriggers>(
+        "NewDialogueManager.DialogueTriggers",
+        {{"None", 0}, {"Pop", 1}, {"Read", 2}, {"Still", 3}, {"Thoughts", 4}});
+    kami::Register<M>("NewDialogueManager")
+        .Field("individualDialogue", &M::individualDialogue)
+        .Field("textComp", &M::textComp)
+        .Runtime("dialogues", &M::dialogues)
+        .Runtime("textCount", &M::textCount)
+        .Runtime("clickCount", &M::clickCount)
+        .Field("typeSound1", &M::typeSound1)
+        .Field("typeSound2", &M::typeSound2)
+        .Field("letterPause", &M::letterPause)
+        .Field("aS", &M::aS)
+        .Field("dialogueButton", &M::dialogueButton)
+        .Field("skipButton", &M::skipButton)
+        .Field("dialogueAnim", &M::dialogueAnim)
+        .Field("dialogueAnimRect", &M::dialogueAnimRect)
+        .Field("useScreenTap", &M::useScreenTap)
+        .Static("typing", &M::typing)
+        .Field("rt", &M::rt)
+        .Field("arrowDirection", &M::arrowDirection)
+        .Runtime("playingScene", &M::playingScene)
+        .Runtime("dialogueDone", &M::dialogueDone)
+        .Runtime("setThoughts", &M::setThoughts)
+        .Runtime("privateToPos", &M::privateToPos)
+        .Runtime("oriPos", &M::oriPos)
+        .Runtime("shakedialogue", &M::shakedialogue)
+        .Runtime("lastCharacter", &M::lastCharacter)
+        .Method("NextDialogue", &M::NextDialogue)
+        .Method("ContinueDialogue", &M::ContinueDialogue)
+        .Method("SkipStory", &M::SkipStory)
+        .Method("SetUpSkipButton", &M::SetUpSkipButton)
+        .Method("RemoveSkipButton", &M::RemoveSkipButton)
+        .Method("Reset", &M::Reset)
+        .Method("StopTypeText", &M::StopTypeText);
 }

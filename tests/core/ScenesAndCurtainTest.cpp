@@ -5,6 +5,7 @@
 #include "core/SceneObjectActions.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "puzzles/ScenePuzzles.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ bool EnterChapter(GameFixture& f, int number) {
 
 kami::AudioSource& Music(GameFixture& f) { return *f.Get<kami::AudioSource>("/Canvas/Manager/Music"); }
 
-// Taps through the stub presenter's lines until the scene ends.
+// Taps through the presenter's lines (screen taps) until the scene ends.
 void ReadAllLines(GameFixture& f) {
     for (int i = 0; i < 10 && f.gm().storyOnGoing; ++i) {
         kami::Input::FeedPointerDown({10, 10});
@@ -164,22 +165,26 @@ TEST(Scenes, SceneAnimationInsideADialogueWaitsOnlyWithPauseClick) {
         G::SetCurrentScene(scene);
         scene->pauseClick = pauseClick;
         scene->SolvedPuzzle(); // as the scene's start does: its stage moves
-        auto* presenter = f.Get<NewDialogueManager>("/Canvas/Dialogue");
-        presenter->hidden = false;
+        kami::Text* text = f.Get<kami::Text>("/Canvas/Dialogue/Bubble/Text");
+        kami::Node* next = f.Find("/Canvas/BottomUI/NextBtn");
+        text->text = "line";
+        next->SetActive(false);
         scene->PlayScene("Wave", 1, false);
         EXPECT_TRUE(NewSceneScript::playingScene);
         f.Frames(2);
         if (!pauseClick) {
             EXPECT_FALSE(NewSceneScript::playingScene) << "without pauseClick the dialogue goes on at once";
+            EXPECT_TRUE(next->ActiveSelf()) << "the presenter waits for its button";
             continue;
         }
         EXPECT_TRUE(NewSceneScript::playingScene);
         kami::Input::FeedPointerDown({5, 5});
         f.Frames(1);
-        EXPECT_TRUE(presenter->hidden) << "a tap during the animation hides the bubble";
+        EXPECT_EQ(text->text, "") << "a tap during the animation hides the bubble's text";
         EXPECT_TRUE(NewSceneScript::playingScene);
+        EXPECT_FALSE(next->ActiveSelf());
         ASSERT_TRUE(f.Until([] { return !NewSceneScript::playingScene; }, 60));
-        EXPECT_FALSE(presenter->hidden) << "the dialogue goes on once it has played through";
+        EXPECT_TRUE(next->ActiveSelf()) << "the dialogue goes on once it has played through";
         EXPECT_FALSE(scene->pauseClick);
     }
 }

@@ -1,0 +1,519 @@
+#include "tests/dialogue/DialogueFixture.h"
+
+#include "platform/audio/AudioSource.h"
+#include "platform/ui/RectGeometry.h"
+#include "story/ChangeDialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using G = NewGameManager;
+using kami::Vector2;
+
+namespace {
+
+// An end-scene group as far as a private presenter sees it: the actions it runs when the
+// presenter's list completes.
+class GroupProbe final : public kami::Component {
+  public:
+    enum class CheckEnd { None = 0, Win = 1 };
+    std::vector<CheckEnd> calls;
+    void Actions(CheckEnd c) { calls.push_back(c); }
+};
+
+KAMI_REGISTER_TYPES {
+    kami::RegisterEnum<GroupProbe::CheckEnd>("GroupProbe.CheckEnd", {{"None", 0}, {"Win", 1}});
+    kami::Register<GroupProbe>("GroupProbe").Method("Actions", &GroupProbe::Actions);
+}
+
+GroupProbe* InstallGroup(DialogueFixture& f) {
+    auto* group = f.Find("/Canvas/EndGroups")->AddComponent<GroupProbe>();
+    f.gm().endScnManager->currentGroup = group;
+    return group;
+}
+
+constexpr kami::Color kWhite{1, 1, 1, 1};
+constexpr kami::Color kClear{0, 0, 0, 0};
+
+// The characters the widget would draw, and how many lead the text in a colour other than the
+// hiding one.
+struct Shown {
+    std::u32string chars;
+    int visible = 0;
+};
+Shown Read(const std::string& text, kami::Color hiding) {
+    std::vector<kami::StyledChar> styled;
+    kami::ParseRichText(text, true, {0.2f, 0.2f, 0.2f, 1}, styled);
+    Shown s;
+    bool hidingStarted = false;
+    for (const auto& c : styled) {
+        s.chars += c.codepoint;
+        if (c.color == hiding)
+            hidingStarted = true;
+        else if (!hidingStarted)
+            ++s.visible;
+        else
+            s.visible = -1000; // a visible character after hidden ones: the hiding broke
+    }
+    return s;
+}
+
+std::u32string Utf32(const std::string& utf8) {
+    std::vector<kami::StyledChar> styled;
+    kami::ParseRichText(utf8, true, {}, styled);
+    std::u32string out;
+    for (const auto& c : styled)
+        out += c.codepoint;
+    return out;
+}
+
+// ---- the typewriter ---------------------------------------------------------------------------
+
+TEST(Typewriter, RevealsOneCharacterPerPauseAndCostsNMinusOnePauses) {
+    struct Case {
+        std::string message;
+        int characters;
+        float arrowDir;
+    };
+    const Case cases[] = {
+        {"A", 1, 40},
+        {"Hello", 5, 40},
+        {"Hmm...", 6, 0},                                // a thought: the hidden part is transparent
+        {"日本語です", 5, 40},                           // code points, not bytes
+        {"<color=#FF0000FF>Hé</color>llo <b>x", 10, 40}, // the line's own tags are no characters
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        DialogueFixture f;
+        ASSERT_TRUE(f.ok);
+        f.dm().letterPause = 0.1f;
+        DialogueScript* line = f.AddLine(c.message, "Shae", c.arrowDir);
+        f.Frames(1);
+        const kami::Color hiding = c.arrowDir == 0 ? kClear : kWhite;
+        const double start = f.engine.time.time;
+        f.dm().StartDialogue(DialogueFixture::List({line}));
+        std::vector<int> seen;
+        while (NewDialogueManager::typing) {
+            const Shown s = Read(f.text(), hiding);
+            EXPECT_EQ(s.chars, Utf32(c.message))
+                << "every character stays in the widget, no tag shows: " << f.text();
+            if (seen.empty() || seen.back() != s.visible) seen.push_back(s.visible);
+            f.Frames(1);
+            ASSERT_LT(f.engine.time.time - start, 5.0);
+        }
+        const double elapsed = f.engine.time.time - start;
+        EXPECT_EQ(f.text(), c.message);
+        std::vector<int> expected;
+        for (int i = c.characters == 1 ? 0 : 1; i < std::max(c.characters, 1); ++i)
+            expected.push_back(i);
+        EXPECT_EQ(seen, expected) << "the visible part grows one character per pause";
+        const int pauses = std::max(1, c.characters - 1);
+        EXPECT_GE(elapsed, pauses * 0.1 - 1e-6);
+        EXPECT_LT(elapsed, pauses * (0.1 + 1.0 / 60) + 1e-6);
+        EXPECT_EQ(f.dm().clickCount, 1);
+        EXPECT_FLOAT_EQ(f.dm().letterPause, 0.03f) << "set back after a fully typed line";
+    }
+}
+
+TEST(Typewriter, TapsWhileTypingChangeNothing) {
+    DialogueFixture f;
+    f.dm().useScreenTap = true;
+    DialogueScript* one = f.AddLine("Hello there", "Shae");
+    one->dialoguePitch = 1.25f;
+    DialogueScript* two = f.AddLine("Second", "Yu");
+    f.Frames(1);
+    f.dm().StartDialogue(DialogueFixture::List({one, two}));
+    f.Frames(3);
+    auto* blip = f.Get<kami::AudioSource>("/Canvas/Dialogue/Blip");
+    EXPECT_EQ(blip->clip, f.dm().typeSound1);
+    EXPECT_FLOAT_EQ(blip->pitch, 1.25f) << "the blip sounds at the line's pitch";
+    const std::string before = f.text();
+    kami::Input::FeedPointerDown({10, 10});
+    f.Frames(1);
+    kami::Input::FeedPointerUp({10, 10});
+    f.dm().NextDialogue();
+    EXPECT_EQ(f.dm().clickCount, 0);
+    EXPECT_TRUE(NewDialogueManager::typing);
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"Hello there") << f.text();
+    EXPECT_FALSE(f.nextBtn().ActiveSelf()) << "no button while typing";
+    ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+    EXPECT_TRUE(f.nextBtn().ActiveSelf());
+    kami::Input::FeedPointerDown({10, 10});
+    f.Frames(1);
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"Second") << "a tap after typing reads on: " << f.text();
+}
+
+TEST(Typewriter, ALineHiddenWhileTypingIsShownAgainOnTheNextAdvance) {
+    DialogueFixture f;
+    DialogueScript* line = f.AddLine("A longer line", "Shae");
+    f.Frames(1);
+    f.dm().StartDialogue(DialogueFixture::List({line}));
+    f.Frames(4);
+    f.dm().HideDialogue(false, true);
+    ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+    EXPECT_EQ(f.dm().clickCount, 0) << "cut short: not read";
+    f.dm().NextDialogue();
+    EXPECT_TRUE(NewDialogueManager::typing);
+    EXPECT_EQ(f.text().rfind("A", 0), 0u);
+}
+
+// ---- the bubble ---------------------------------------------------------------------------------
+
+TEST(Bubble, ANewSpeakerReadsInFromTheSpeakerAndTheSameSpeakerPops) {
+    DialogueFixture f;
+    DialogueScript* one = f.AddLine("One", "Shae");
+    one->fromPos = {31, 31};
+    DialogueScript* two = f.AddLine("Two", "Yu");
+    two->toPos = {0, 50};
+    two->fromPos = {32, 29};
+    DialogueScript* three = f.AddLine("Three", "Yu");
+    f.Frames(1);
+    const Vector2 ori = f.bubble().rect.anchoredPosition;
+
+    // The fly-in point: r = (a / d) * -a with d = (fromPos - 30) * screen, carried to world space.
+    kami::Node* yu = f.Find("/Canvas/Chapter/Yu");
+    const Vector2 a = yu->rect.anchoredPosition;
+    const Vector2 screen = f.engine.screenSize;
+    const Vector2 d{2 * screen.x, -1 * screen.y};
+    const Vector2 expected = kami::LocalToWorld(*yu).Apply({a.x / d.x * -a.x, a.y / d.y * -a.y});
+    EXPECT_NEAR(two->GetAnchoredPos().x, expected.x, 1e-3);
+    EXPECT_NEAR(two->GetAnchoredPos().y, expected.y, 1e-3);
+
+    f.dm().StartDialogue(DialogueFixture::List({one, two, three}));
+    EXPECT_TRUE(f.bubbleAnim().GetBool("Read"));
+    ASSERT_TRUE(f.Until([&] { return !NewDialogueManager::typing; }));
+    ASSERT_TRUE(f.Until([&] { return (f.bubble().rect.anchoredPosition - ori).Length() < 1e-4f; }));
+    f.Frames(30);
+
+    f.dm().NextDialogue();
+    EXPECT_TRUE(f.bubbleAnim().GetBool("Read")) << "another speaker reads in";
+    EXPECT_EQ(f.dm().lastCharacter, "Yu");
+    const Vector2 target = ori + Vector2{0, 50};
+    EXPECT_EQ(f.dm().privateToPos, target);
+    const Vector2 first = f.bubble().rect.anchoredPosition;
+    EXPECT_GT((first - target).Length(), 1.0f) << "it starts away from its place";
+    EXPECT_LT((first - target).Length(), (expected - target).Length()) << "and glides from the fly-in point";
+    ASSERT_TRUE(f.Until([&] { return !NewDialogueManager::typing; }));
+    ASSERT_TRUE(f.Until([&] { return f.bubble().rect.anchoredPosition == target; }));
+    f.Frames(30);
+
+    f.dm().NextDialogue();
+    EXPECT_TRUE(f.bubbleAnim().GetBool("Pop"));
+    EXPECT_FALSE(f.bubbleAnim().GetBool("Read")) << "the same speaker pops in place";
+    EXPECT_EQ(f.bubble().rect.anchoredPosition, ori) << "toPos (0, 0) puts the bubble at its start";
+}
+
+TEST(Bubble, AThoughtAndANarratorTakeTheirPlaceAtOnce) {
+    DialogueFixture f;
+    DialogueScript* thought = f.AddLine("Hmm", "Shae", 0);
+    thought->toPos = {10, 10};
+    DialogueScript* narrator = f.AddLine("Meanwhile", "", 40);
+    narrator->toPos = {-10, 0};
+    narrator->fromPos = {30, 30}; // both divisors zero: no offset
+    f.Frames(1);
+    const Vector2 ori = f.bubble().rect.anchoredPosition;
+    f.dm().StartDialogue(DialogueFixture::List({thought, narrator}));
+    EXPECT_TRUE(f.bubbleAnim().GetBool("Thoughts"));
+    EXPECT_FALSE(f.bubbleAnim().GetBool("Pop"));
+    EXPECT_EQ(f.bubble().rect.anchoredPosition, ori + Vector2(10, 10));
+    EXPECT_EQ(f.text().find(NewDialogueManager::thoughtTag), 1u) << f.text();
+    ASSERT_TRUE(f.Until([&] { return !NewDialogueManager::typing; }));
+    EXPECT_FALSE(f.dm().setThoughts);
+
+    f.dm().NextDialogue();
+    EXPECT_EQ(f.bubble().rect.anchoredPosition, ori + Vector2(-10, 0))
+        << "a narrator has nowhere to fly in from";
+    EXPECT_NE(f.text().find(NewDialogueManager::speechTag), std::string::npos);
+    const Vector2 p = narrator->GetAnchoredPos();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    DialogueScript* shae = f.AddLine("x", "Shae");
+    shae->fromPos = {30, 31};
+    f.Frames(1);
+    const kami::Node* node = f.Find("/Canvas/Chapter/Shae");
+    const Vector2 a = node->rect.anchoredPosition;
+    const Vector2 at = kami::LocalToWorld(*node).Apply({0, a.y / f.engine.screenSize.y * -a.y});
+    EXPECT_NEAR(shae->GetAnchoredPos().x, at.x, 1e-3) << "a zero divisor gives no offset on that axis";
+    EXPECT_NEAR(shae->GetAnchoredPos().y, at.y, 1e-3);
+}
+
+// ---- scenes, completion, skip ------------------------------------------------------------------
+
+TEST(Scenes, AFirstLineWithASceneAnimationPlaysItOnTheFirstAdvance) {
+    DialogueFixture f;
+    DialogueScript* line = f.AddLine("Look", "Yu");
+    line->sceneAnimName = "Wave";
+    line->pauseClick = true;
+    f.Frames(1);
+    G::SetCurrentScene(&f.scene());
+    f.scene().SolvedPuzzle();
+    f.dm().StartDialogue(DialogueFixture::List({line}));
+    EXPECT_TRUE(NewSceneScript::playingScene);
+    EXPECT_TRUE(f.scene().pauseClick);
+    EXPECT_FALSE(f.dm().playingScene);
+    EXPECT_TRUE(NewDialogueManager::typing) << "its text types while the scene plays";
+}
+
+TEST(Scenes, AScreenTapDuringAWaitingSceneAnimationOnlyHidesTheBubble) {
+    DialogueFixture f;
+    f.dm().useScreenTap = true;
+    DialogueScript* look = f.AddLine("Look", "Yu");
+    look->sceneAnimName = "Wave";
+    look->pauseClick = true;
+    DialogueScript* after = f.AddLine("After", "Shae");
+    f.Frames(1);
+    G::SetCurrentScene(&f.scene());
+    f.scene().SolvedPuzzle();
+    f.dm().StartDialogue(DialogueFixture::List({look, after}));
+    ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+    ASSERT_TRUE(NewSceneScript::playingScene);
+    kami::Input::FeedPointerDown({10, 10});
+    f.Frames(1);
+    kami::Input::FeedPointerUp({10, 10});
+    EXPECT_EQ(f.text(), "") << "the tap hides the bubble";
+    EXPECT_EQ(f.dm().clickCount, 1) << "and does not read on";
+    EXPECT_FALSE(NewDialogueManager::typing);
+    ASSERT_TRUE(f.Until([] { return !NewSceneScript::playingScene; }, 120));
+    EXPECT_TRUE(f.nextBtn().ActiveSelf());
+    kami::Input::FeedPointerDown({10, 10});
+    f.Frames(1);
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"After");
+}
+
+TEST(Scenes, APrivatePresenterTypesSceneLinesWithoutTouchingTheScene) {
+    DialogueFixture f;
+    DialogueScript* line = f.AddLine("Look", "Yu");
+    line->sceneAnimName = "Wave";
+    line->pauseClick = true;
+    f.Frames(1);
+    G::SetCurrentScene(&f.scene()); // the main dialogue's scene
+    f.dm().individualDialogue = true;
+    f.dm().StartDialogue(DialogueFixture::List({line}));
+    EXPECT_FALSE(NewSceneScript::playingScene);
+    EXPECT_FALSE(f.scene().pauseClick);
+    ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+    EXPECT_TRUE(f.dm().dialogueDone);
+}
+
+TEST(Scenes, ALastLineThatWaitsForItsSceneStillCompletes) {
+    DialogueFixture f;
+    DialogueScript* line = f.AddLine("Look", "Yu");
+    line->sceneAnimName = "Wave";
+    line->pauseClick = true;
+    f.Frames(1);
+    G::SetCurrentScene(&f.scene());
+    f.scene().SolvedPuzzle();
+    f.dm().StartDialogue(DialogueFixture::List({line}));
+    ASSERT_TRUE(f.Until([] { return !NewSceneScript::playingScene; }, 180));
+    EXPECT_TRUE(f.nextBtn().ActiveSelf());
+    f.nextBtn().GetComponent<kami::Button>()->Press();
+    EXPECT_TRUE(f.gm().ending) << "the advance after the last line ends the scene";
+}
+
+TEST(Completion, TheMainPresenterEndsTheSceneAndAPrivateOneRunsItsEnd) {
+    for (const bool individual : {false, true}) {
+        SCOPED_TRACE(individual);
+        DialogueFixture f;
+        DialogueScript* line = f.AddLine("Bye", "Shae");
+        kami::Node* lamp = f.Find("/Canvas/Chapter")->CreateChild("Lamp");
+        lamp->SetActive(false);
+        DialogueScript* end = f.AddLine("");
+        end->goToAffect = lamp;
+        end->enableOrDisable = true;
+        line->endActions = end;
+        GroupProbe* group = InstallGroup(f);
+        f.Frames(1);
+        if (!individual) G::SetCurrentScene(&f.scene());
+        f.dm().individualDialogue = individual;
+        f.dm().StartDialogue(DialogueFixture::List({line}));
+        ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+        EXPECT_TRUE(f.dm().dialogueDone);
+        EXPECT_FALSE(f.gm().ending);
+        f.dm().NextDialogue();
+        EXPECT_EQ(f.gm().ending, !individual);
+        EXPECT_EQ(lamp->ActiveSelf(), individual) << "the end actions run only for a private presenter";
+        EXPECT_EQ(group->calls,
+                  individual ? std::vector{GroupProbe::CheckEnd::None} : std::vector<GroupProbe::CheckEnd>{});
+        EXPECT_TRUE(f.dm().dialogues.empty());
+        EXPECT_FALSE(f.dm().dialogueDone);
+        EXPECT_EQ(f.text(), "");
+    }
+}
+
+TEST(Completion, AnEmptyListCompletesAtOnceAndAnEmptyLineCountsAsRead) {
+    {
+        DialogueFixture f;
+        G::SetCurrentScene(&f.scene());
+        f.dm().StartDialogue({});
+        EXPECT_TRUE(f.gm().ending) << "the scene ends instead of waiting for ever";
+        EXPECT_FALSE(NewDialogueManager::typing);
+    }
+    {
+        DialogueFixture f;
+        GroupProbe* group = InstallGroup(f);
+        f.dm().individualDialogue = true;
+        f.dm().StartDialogue({});
+        EXPECT_FALSE(f.gm().ending);
+        EXPECT_TRUE(f.dm().dialogues.empty());
+        EXPECT_EQ(group->calls, std::vector{GroupProbe::CheckEnd::None}) << "the group takes over at once";
+    }
+    {
+        DialogueFixture f;
+        DialogueScript* blank = f.AddLine("", "Shae");
+        DialogueScript* next = f.AddLine("Hi", "Yu");
+        f.Frames(1);
+        G::SetCurrentScene(&f.scene());
+        f.dm().StartDialogue(DialogueFixture::List({blank, next}));
+        EXPECT_FALSE(NewDialogueManager::typing);
+        EXPECT_EQ(f.dm().clickCount, 1) << "nothing to type: read at once";
+        EXPECT_TRUE(f.nextBtn().ActiveSelf());
+        f.dm().NextDialogue();
+        EXPECT_EQ(f.text(), "H<color=#FFFFFFFF>i</color>");
+    }
+}
+
+TEST(Skip, SkippingWhileTypingStopsTheTypewriterAndEndsTheScene) {
+    DialogueFixture f;
+    DialogueScript* line = f.AddLine("A line that takes a while", "Shae");
+    f.Frames(1);
+    G::SetCurrentScene(&f.scene());
+    f.dm().StartDialogue(DialogueFixture::List({line}));
+    f.Frames(5);
+    ASSERT_TRUE(NewDialogueManager::typing);
+    f.dm().SkipStory();
+    EXPECT_FALSE(NewDialogueManager::typing);
+    EXPECT_EQ(f.text(), "");
+    EXPECT_TRUE(f.gm().ending);
+    EXPECT_TRUE(f.dm().dialogues.empty());
+    f.Frames(30);
+    EXPECT_EQ(f.text(), "") << "the typewriter does not come back";
+    EXPECT_EQ(f.dm().clickCount, 0);
+}
+
+TEST(Skip, SkippingAnEndSceneGroupReturnsToTheMainMenu) {
+    DialogueFixture f;
+    DialogueScript* line = f.AddLine("The group speaks", "Shae");
+    f.Frames(1);
+    RandomScnManager::sceneObtained = true;
+    f.dm().individualDialogue = true;
+    // As a scene group starts its dialogue: the presenter starts, then takes the skip button.
+    f.dm().StartDialogue(DialogueFixture::List({line}));
+    f.dm().SetUpSkipButton();
+    kami::Button* skip = f.Find("/Canvas/SkipBtn")->GetComponent<kami::Button>();
+    EXPECT_TRUE(skip->GetNode()->ActiveSelf());
+    EXPECT_EQ(skip->onClick.ListenerCount(), 1u) << "only this presenter's skip";
+    f.Frames(2);
+    skip->Press();
+    EXPECT_FALSE(RandomScnManager::sceneObtained);
+    EXPECT_TRUE(f.gm().playKamishibai) << "the curtain goes back to the main menu";
+    EXPECT_TRUE(G::kamishibaiCut);
+    EXPECT_FALSE(skip->GetNode()->ActiveSelf());
+    EXPECT_EQ(skip->onClick.ListenerCount(), 0u);
+    EXPECT_TRUE(f.dm().dialogues.empty());
+    EXPECT_FALSE(NewDialogueManager::typing);
+    EXPECT_FALSE(f.gm().ending);
+}
+
+// ---- the shared tap lock and resets -------------------------------------------------------------
+
+TEST(TapLock, APresenterThatGoesAwayLetsGoOfTyping) {
+    DialogueFixture f;
+    DialogueScript* line = f.AddLine("Typing away", "Shae");
+    f.Frames(1);
+    f.dm().StartDialogue(DialogueFixture::List({line}));
+    f.Frames(2);
+    ASSERT_TRUE(NewDialogueManager::typing);
+    f.dm().GetNode()->SetActive(false);
+    EXPECT_FALSE(NewDialogueManager::typing) << "its typewriter is gone";
+
+    f.dm().GetNode()->SetActive(true);
+    f.dm().ReadMonologue(DialogueFixture::List({line}), 0, "Thoughts");
+    NewDialogueManager::typing = true; // as a situation holds it while its monologue is read
+    f.dm().GetNode()->SetActive(false);
+    EXPECT_FALSE(NewDialogueManager::typing);
+}
+
+TEST(TapLock, ResetWhileTypingLeavesNothingBehind) {
+    DialogueFixture f;
+    DialogueScript* line = f.AddLine("Typing away", "Shae");
+    f.Frames(1);
+    G::SetCurrentScene(&f.scene());
+    f.dm().StartDialogue(DialogueFixture::List({line}));
+    f.Frames(2);
+    f.dm().Reset();
+    EXPECT_FALSE(f.gm().dialogueManager);
+    f.Frames(60);
+    EXPECT_FALSE(f.dm().dialogueDone) << "a typewriter left running would mark the cleared list done";
+    EXPECT_FALSE(f.nextBtn().ActiveSelf());
+    // The next dialogue takes the buttons again.
+    DialogueScript* next = f.AddLine("Again", "Yu");
+    f.Frames(1);
+    f.dm().StartDialogue(DialogueFixture::List({next, line}));
+    ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+    f.nextBtn().GetComponent<kami::Button>()->Press();
+    EXPECT_EQ(f.dm().clickCount, 1);
+    EXPECT_TRUE(NewDialogueManager::typing) << "the button reads on";
+    EXPECT_FALSE(f.gm().ending);
+}
+
+// ---- hints and monologues ---------------------------------------------------------------------
+
+TEST(Monologue, HintsAndMonologuesShowAWholeLine) {
+    DialogueFixture f;
+    DialogueScript* line = f.AddLine("Whole line", "Shae");
+    kami::Node* arrow = f.Find("/Canvas/Dialogue/Bubble/Arrow");
+    f.Frames(1);
+    f.dm().ShowHint(DialogueFixture::List({line}), 0);
+    EXPECT_EQ(f.text(), "Whole line");
+    EXPECT_FALSE(arrow->ActiveSelf());
+    EXPECT_TRUE(f.bubbleAnim().GetBool("Thoughts"));
+    EXPECT_FALSE(NewDialogueManager::typing);
+    f.dm().ReadMonologue(DialogueFixture::List({line}), 0, "Show");
+    EXPECT_TRUE(arrow->ActiveSelf());
+    f.dm().ReadMonologue(DialogueFixture::List({line}), 3, "Show"); // past the end: nothing more
+    EXPECT_EQ(f.text(), "Whole line");
+}
+
+// ---- ChangeDialogue -----------------------------------------------------------------------------
+
+TEST(ChangeDialogue, SetDialogueNowStartsOnlyWhereCompletingCannotEndTheChapter) {
+    struct Case {
+        bool individual, scene, starts;
+    };
+    for (const Case c : {Case{false, false, false}, Case{false, true, true}, Case{true, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.individual) + std::to_string(c.scene));
+        DialogueFixture f;
+        DialogueScript* line = f.AddLine("Changed", "Shae");
+        f.Frames(1);
+        auto* change = f.Find("/Canvas/Chapter")->AddComponent<ChangeDialogue>();
+        change->dialogueManager = &f.dm();
+        change->dialogue = DialogueFixture::List({line});
+        f.dm().individualDialogue = c.individual;
+        if (c.scene) G::SetCurrentScene(&f.scene());
+        kami::Log::SetQuiet(true);
+        change->SetDialogueNow();
+        kami::Log::SetQuiet(false);
+        EXPECT_EQ(!f.dm().dialogues.empty(), c.starts);
+        EXPECT_EQ(NewDialogueManager::typing, c.starts);
+        EXPECT_FALSE(f.gm().ending);
+    }
+}
+
+TEST(ChangeDialogue, ChangeDialogueNowRestartsAPresenterInTheMiddleOfAnotherList) {
+    DialogueFixture f;
+    DialogueScript* a = f.AddLine("First list", "Shae");
+    DialogueScript* b = f.AddLine("Other list", "Yu");
+    f.Frames(1);
+    auto* change = f.Find("/Canvas/Chapter")->AddComponent<ChangeDialogue>();
+    change->dialogueManager = &f.dm();
+    change->dialogue = DialogueFixture::List({b});
+    change->ChangeDialogueNow();
+    EXPECT_TRUE(f.dm().dialogues.empty()) << "an idle presenter stays idle";
+    f.dm().StartDialogue(DialogueFixture::List({a}));
+    f.Frames(2);
+    change->ChangeDialogueNow();
+    EXPECT_EQ(f.dm().dialogues, change->dialogue);
+    EXPECT_EQ(f.text().rfind("O", 0), 0u) << f.text();
+}
+
+} // namespace
