@@ -6,6 +6,14 @@
 
 namespace kami {
 
+const std::shared_ptr<const AudioClip>& AudioClipAsset::Clip() const {
+    if (!clip && !decodeTried && !file.empty()) {
+        decodeTried = true;
+        clip = AudioClip::Load(file);
+    }
+    return clip;
+}
+
 AudioSource::AudioSource() = default;
 AudioSource::~AudioSource() = default;
 
@@ -32,7 +40,7 @@ void AudioSource::Sync() const {
     if (!voice) return;
     if (syncedClip != clip.get()) {
         syncedClip = clip.get();
-        voice->SetClip(clip ? clip->clip : nullptr);
+        voice->SetClip(clip ? clip->Clip() : nullptr);
     }
     if (voice->Loop() != loop) voice->SetLoop(loop);
     if (voice->Pitch() != pitch) voice->SetPitch(pitch);
@@ -59,7 +67,7 @@ void AudioSource::Stop() {
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClipAsset>& oneShot, float volumeScale) {
     Sync();
-    if (voice && oneShot) voice->PlayOnce(oneShot->clip, volumeScale);
+    if (voice && oneShot) voice->PlayOnce(oneShot->Clip(), volumeScale);
 }
 
 bool AudioSource::isPlaying() const {

@@ -13,10 +13,17 @@ namespace kami {
 class MixerSource;
 
 // A sound file named in content ("clip" assets): decoded once, shared by every source.
+// The sound is decoded on first use: content names every clip of the game at start, a scene
+// plays a few of them.
 struct AudioClipAsset final : Asset {
     static constexpr const char* AssetKind = "clip";
-    std::shared_ptr<const AudioClip> clip;
-    [[nodiscard]] double Length() const { return clip ? clip->Length() : 0; }
+    std::string file; // decoded from here on first use, unless `clip` was given
+    [[nodiscard]] const std::shared_ptr<const AudioClip>& Clip() const;
+    [[nodiscard]] double Length() const { return Clip() ? Clip()->Length() : 0; }
+    mutable std::shared_ptr<const AudioClip> clip;
+
+private:
+    mutable bool decodeTried = false;
 };
 
 // A channel of sound on a node: one clip with loop, pitch, volume and mute, plus one-shots that

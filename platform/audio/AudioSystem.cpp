@@ -5,6 +5,8 @@
 #include "platform/audio/HeadlessAudio.h"
 #include "platform/content/Assets.h"
 
+#include <fstream>
+
 namespace kami {
 namespace {
 AudioSystem* current = nullptr;
@@ -31,12 +33,17 @@ void AudioSystem::EndFrame() { output->Advance(engine.time.unscaledDeltaTime); }
 void AudioSystem::RegisterAssetKinds() {
     if (Assets::HasLoader("clip")) return;
     Assets::RegisterLoader("clip", [](const std::filesystem::path& file, std::string& error) -> std::shared_ptr<Asset> {
-        auto asset = std::make_shared<AudioClipAsset>();
-        asset->clip = AudioClip::Load(file.string());
-        if (!asset->clip) {
-            error = "cannot decode the sound " + file.filename().string();
+        // Only the kind of file is checked here; the sound itself is decoded when first played.
+        std::ifstream in(file, std::ios::binary);
+        char magic[4] = {};
+        in.read(magic, 4);
+        const std::string head(magic, static_cast<std::size_t>(in.gcount()));
+        if (head != "OggS" && head != "RIFF") {
+            error = "the sound " + file.filename().string() + " is neither OGG nor WAV";
             return nullptr;
         }
+        auto asset = std::make_shared<AudioClipAsset>();
+        asset->file = file.string();
         return asset;
     });
 }
