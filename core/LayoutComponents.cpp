@@ -95,6 +95,12 @@ KAMI_REGISTER_TYPES {
         .Field("musicNote", &MoveDownwards::musicNote)
         .Method("Interacted", &MoveDownwards::Interacted);
     kami::Register<GrabTR>("GrabTR")
+        .Check([](const GrabTR& g, std::vector<std::string>& problems) {
+            // Grab(i) takes tr[i] to toParent[i]: the two lists go together.
+            if (g.tr.size() != g.toParent.size())
+                problems.push_back("tr has " + std::to_string(g.tr.size()) + " entries but toParent has " +
+                                   std::to_string(g.toParent.size()));
+        })
         .Field("tr", &GrabTR::tr)
         .Field("toParent", &GrabTR::toParent)
         .Field("offset", &GrabTR::offset)

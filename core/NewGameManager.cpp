@@ -879,6 +879,17 @@ KAMI_REGISTER_TYPES {
     kami::RegisterEnum<G::KTriggers>("NewGameManager.KTriggers",
                                      {{"None", 0}, {"Still", 1}, {"Close", 2}, {"Open", 3}, {"ShowUI", 4}});
     kami::Register<G>("NewGameManager", -100)
+        .Check([](const G& g, std::vector<std::string>& problems) {
+            // Music is asked for by number: entry n plays music number n, up to StartTheme (7).
+            const auto needed = static_cast<std::size_t>(DialogueScript::BGMName::StartTheme) + 1;
+            if (g.bgmClips.size() < needed)
+                problems.push_back("bgmClips holds " + std::to_string(g.bgmClips.size()) + " entries; the music numbers " +
+                                   "go up to 7 (StartTheme), so it needs " + std::to_string(needed));
+            const auto games = static_cast<std::size_t>(G::MiniGameType::AdAttack) + 1;
+            if (!g.miniGames.empty() && g.miniGames.size() < games)
+                problems.push_back("miniGames holds " + std::to_string(g.miniGames.size()) +
+                                   " entries; it needs one per mini-game (2)");
+        })
         .Field("dialogueManager", &G::dialogueManager)
         .Field("dialogueButton", &G::dialogueButton)
         .Field("skipButton", &G::skipButton)

@@ -336,6 +336,19 @@ void FileLoader::ResolveReferences() {
     pending.clear();
 }
 
+// The checks registered with the component types, over a loaded tree.
+void CheckValues(const Node& node, const std::string& file, std::vector<ContentError>& errors) {
+    for (auto& c : node.Components()) {
+        for (const TypeInfo* t = c->GetTypeInfo(); t; t = t->base) {
+            if (!t->check) continue;
+            std::vector<std::string> problems;
+            t->check(TypeInfo::Storage(c.get()), problems);
+            for (auto& p : problems) errors.push_back({file, 0, node.Path() + "#" + c->TypeName() + ": " + p});
+        }
+    }
+    for (auto& child : node.Children()) CheckValues(*child, file, errors);
+}
+
 } // namespace
 
 std::vector<std::unique_ptr<Node>> ContentLoader::LoadScreenFile(const fs::path& file, std::vector<ContentError>& errors) {
@@ -407,8 +420,10 @@ std::vector<ContentError> ContentLoader::CheckAll() {
     std::sort(screens.begin(), screens.end());
     std::sort(prefabs.begin(), prefabs.end());
     // A broken prefab is reported once in its own file; its users then say they cannot use it.
-    for (auto& p : prefabs) (void)LoadPrefabFile(p, errors);
-    for (auto& s : screens) (void)LoadScreenFile(s, errors);
+    for (auto& p : prefabs)
+        if (auto root = LoadPrefabFile(p, errors)) CheckValues(*root, DisplayName(p), errors);
+    for (auto& s : screens)
+        for (auto& root : LoadScreenFile(s, errors)) CheckValues(*root, DisplayName(s), errors);
     return errors;
 }
 

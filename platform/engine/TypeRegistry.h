@@ -116,6 +116,9 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     std::vector<StaticInfo> statics;
+    // Content checks of designer values that no single field can make (a list too short for the
+    // numbers that index it); each problem is one sentence. Run by the content checker.
+    std::function<void(const void*, std::vector<std::string>&)> check;
 
     [[nodiscard]] const FieldInfo* FindField(std::string_view n) const;
     [[nodiscard]] const MethodInfo* FindMethod(std::string_view n) const;
@@ -338,6 +341,12 @@ public:
     template <class T>
     TypeBuilder& Static(std::string name, T* address) {
         info.statics.push_back({std::move(name), DescOf<T>(), address});
+        return *this;
+    }
+    // A content check (see TypeInfo::check): `fn(const C&, std::vector<std::string>& problems)`.
+    template <class F>
+    TypeBuilder& Check(F fn) {
+        info.check = [fn](const void* p, std::vector<std::string>& problems) { fn(*Self(const_cast<void*>(p)), problems); };
         return *this;
     }
     template <class B>

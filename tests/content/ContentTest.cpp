@@ -337,13 +337,19 @@ TEST(ContentChecker, ListsEveryErrorAndFailsOnABrokenCopy) {
     dir.Write("screens/One.yaml", "nodes:\n  - name: A\n    components:\n      - type: Nope\n      - type: Nope2\n");
     dir.Write("screens/Two.yaml", "nodes:\n  - name: B\n    bogus: 1\n");
     dir.Write("prefabs/p.yaml", "name: P\ncomponents:\n  - {type: Canvas, matchWidthOrHeight: high}\n");
+    // Lists used as indices that are too short for their numbers.
+    dir.Write("screens/Three.yaml", "nodes:\n  - name: C\n    components:\n      - {type: NewGameManager, bgmClips: [null, null]}\n"
+                                    "      - {type: GrabTR, tr: [/C], toParent: []}\n");
     out = RunBinary("--check-content --content " + dir.root.string(), status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("screens/One.yaml:4: unknown component type \"Nope\""), std::string::npos) << out;
     EXPECT_NE(out.find("screens/One.yaml:5: unknown component type \"Nope2\""), std::string::npos) << out;
     EXPECT_NE(out.find("screens/Two.yaml:3: unknown node field \"bogus\""), std::string::npos) << out;
     EXPECT_NE(out.find("prefabs/p.yaml:3: expected a number, got \"high\""), std::string::npos) << out;
-    EXPECT_NE(out.find("4 errors"), std::string::npos) << out;
+    EXPECT_NE(out.find("/C#NewGameManager: bgmClips holds 2 entries; the music numbers go up to 7"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("/C#GrabTR: tr has 1 entries but toParent has 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("6 errors"), std::string::npos) << out;
 }
 
 } // namespace
