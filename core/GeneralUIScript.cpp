@@ -26,6 +26,7 @@ void GeneralUIScript::ShowBackBtn(BackBtnState show, UIType uiType) {
 void GeneralUIScript::LoadingScene(LoadingState loadState) { loadingState = loadState; }
 
 void GeneralUIScript::ShowTap(bool hasEndSceneRequest, bool setState) {
+    if (kami::Engine* engine = kami::Engine::Current()) tapArmedFrame = engine->time.frameCount;
     endScene = hasEndSceneRequest;
     if (setState) SetStateForTap();
     showTapBtn = true;
@@ -96,19 +97,15 @@ void GeneralUIScript::Update() {
     }
     if (showTapBtn) {
         const std::int64_t frame = GetEngine().time.frameCount;
-        if (tapArmedFrame < 0) tapArmedFrame = frame;
         NewGameManager* gm = NewGameManager::instance.Get();
         const bool boxShown = gm && gm->notifyScript && gm->notifyScript->IsShown();
         if (kami::Input::PointerPressedThisFrame() && !boxShown && frame > tapArmedFrame) {
             HideTapBtn();
             endScene = false;
             showTapBtn = false;
-            tapArmedFrame = -1;
         } else if (tapNowAnim && !tapNowAnim->ActiveSelf()) {
             tapNowAnim->SetActive(true);
         }
-    } else {
-        tapArmedFrame = -1;
     }
 }
 

@@ -57,7 +57,7 @@ private:
     void AnimateBackBtn(BackBtnState request);
     kami::Routine SlideBackBtn(kami::Vector2 target);
     bool firstEnable = true;
-    // A tap handler armed during a frame ignores that frame's press: the press that armed it
-    // must not also dismiss it.
-    std::int64_t tapArmedFrame = -1;
+    // The frame in which the prompt was asked for: a press of that frame (the press that made
+    // someone ask for it) must not also dismiss it; the press of any later frame does.
+    static inline std::int64_t tapArmedFrame = -1;
 };

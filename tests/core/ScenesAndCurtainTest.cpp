@@ -344,14 +344,26 @@ TEST(UIAnimator, DirFollowsTheStatesAndQuickFlashIsFast) {
     EXPECT_FALSE(f.Get<kami::Image>("/Canvas/White")->Enabled());
 }
 
+// Asks for the tap prompt when the pointer is pressed, in its Update between the manager's and
+// the overlay's.
+class TapPromptAsker final : public kami::Component {
+public:
+    void Update() override {
+        if (kami::Input::PointerPressedThisFrame() && !GeneralUIScript::showTapBtn) GeneralUIScript::ShowTap(true, false);
+    }
+};
+KAMI_REGISTER_TYPES { kami::Register<TapPromptAsker>("TapPromptAsker", -95); }
+
 TEST(Overlay, TapPromptIgnoresTapsUnderTheNotificationBoxAndItsOwnFrame) {
     GameFixture f;
     f.Frames(1);
     auto* overlay = f.Get<GeneralUIScript>("/Canvas/Overlay");
+    kami::Node* asker = f.Find("/Canvas")->CreateChild("Asker");
+    asker->AddComponent<TapPromptAsker>();
     kami::Input::FeedPointerDown({1, 1});
-    GeneralUIScript::ShowTap(true, false);
     f.Frames(1);
-    EXPECT_TRUE(GeneralUIScript::showTapBtn) << "the press of the frame that armed the prompt does not count";
+    EXPECT_TRUE(GeneralUIScript::showTapBtn) << "the press that asked for the prompt does not dismiss it";
+    asker->SetActive(false);
     f.Get<NewNotify>("/Canvas/Notify")->AskExitGame();
     kami::Input::FeedPointerUp({1, 1});
     f.Frames(1);
@@ -366,6 +378,15 @@ TEST(Overlay, TapPromptIgnoresTapsUnderTheNotificationBoxAndItsOwnFrame) {
     f.Frames(1);
     EXPECT_FALSE(GeneralUIScript::showTapBtn);
     EXPECT_FALSE(GeneralUIScript::endScene);
+
+    // Asked for at the end of a frame (a typewriter routine that just finished): the press of the
+    // next frame dismisses it.
+    kami::Input::FeedPointerUp({1, 1});
+    f.Frames(1);
+    GeneralUIScript::ShowTap(false, false);
+    kami::Input::FeedPointerDown({1, 1});
+    f.Frames(1);
+    EXPECT_FALSE(GeneralUIScript::showTapBtn);
 }
 
 TEST(Overlay, BackButtonSlidesWhilePausedAndClosesTheInGameArchive) {
