@@ -3,7 +3,7 @@
 #include "platform/engine/Component.h"
 #include "story/SituationScript.h"
 
-// Chooses the end-scene group after a chapter; the scene-groups issue builds the choice. The game
+// Chooses the end-scene group after a chapter; the choice itself is still to be built. The game
 // core uses the flags below and clears the current group behind the curtain.
 class RandomScnManager final : public kami::Component {
 public:

@@ -6,7 +6,7 @@
 
 class GameItem;
 
-// The collection archive; the archive issue builds it. The game core hands it items.
+// The collection archive; the rest of it is still to be built. The game core hands it items.
 class ArchiveScript final : public kami::Component {
 public:
     std::vector<kami::Ref<GameItem>> archived;

@@ -4,8 +4,8 @@
 
 class GameItem;
 
-// A slot of the inventory bag (or of the archive). The game core fills and empties slots; the
-// bag issue builds tints, counting and pulses.
+// A slot of the inventory bag (or of the archive). The game core fills and empties slots; its
+// tints, counting and pulses are still to be built.
 class BagSlot final : public kami::Component {
 public:
     kami::Ref<GameItem> isContained;

@@ -6,7 +6,7 @@ class BagSlot;
 class GameItem;
 class ScenePuzzles;
 
-// A draggable item picture; the draggable-items issue builds the dragging. The game core reads
+// A draggable item picture; the dragging itself is still to be built. The game core reads
 // the drag state and takes a used item out of the bag.
 class Draggable final : public kami::Component {
 public:

@@ -4,8 +4,8 @@
 
 class BagSlot;
 
-// An item the player can own. The game core puts items into the bag or the archive; the bag
-// issue builds the rest.
+// An item the player can own. The game core puts items into the bag or the archive; its names,
+// descriptions and save record are still to be built.
 class GameItem final : public kami::Component {
 public:
     enum class GameItemNames { None = 0, Virus = 1, Shae = 2, Yu = 3, Battery = 4, Flashlight = 5, WaterBottle = 6,

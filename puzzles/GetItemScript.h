@@ -2,5 +2,5 @@
 
 #include "platform/engine/Component.h"
 
-// The item pop-up of a chapter; the pop-up issue builds it. The game core shows its object.
+// The item pop-up of a chapter; the rest of it is still to be built. The game core shows its object.
 class GetItemScript final : public kami::Component {};

@@ -2,5 +2,5 @@
 
 #include "platform/engine/Component.h"
 
-// A drop target of a scene; the puzzles issue builds it. The game core only needs its object.
+// A drop target of a scene; the rest of it is still to be built. The game core only needs its object.
 class ScenePuzzles final : public kami::Component {};

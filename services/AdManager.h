@@ -2,6 +2,6 @@
 
 #include "platform/engine/Component.h"
 
-// The advertising gate; the advertising issue builds it. Other parts reach it through the game
+// The advertising gate; the rest of it is still to be built. Other parts reach it through the game
 // manager.
 class AdManager final : public kami::Component {};

@@ -7,7 +7,7 @@ class Animator;
 }
 
 // The main menu. The game core reads whether it animates and whether the title was passed,
-// disables its buttons and sets its animation; the main-menu issue builds the rest.
+// disables its buttons and sets its animation; the rest is still to be built.
 class NewMainMenuScript final : public kami::Component {
 public:
     enum class AnimName { None = 0, ShowTitle = 1, Static = 2, Show = 3, ToShowStory = 4, ShowStoryStill = 5,

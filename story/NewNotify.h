@@ -3,7 +3,7 @@
 #include "platform/engine/Component.h"
 
 // The modal message box. The game core opens it with the questions and messages below; the
-// notification issue builds the box, its texts and its answers. Until then an opener records
+// box itself, its texts and its answers are still to be built. Until then an opener records
 // why the box was opened and shows the box object.
 class NewNotify final : public kami::Component {
 public:

@@ -2,7 +2,7 @@
 
 #include "platform/engine/Component.h"
 
-// The settings panel; the settings issue builds it. The dialogue lines read its vibration switch.
+// The settings panel; the rest of it is still to be built. The dialogue lines read its vibration switch.
 class NewSettingsScrip final : public kami::Component {
   public:
     // Above 0: the device may vibrate; below 0: it may not. Mirrors the preference "Vibrate".

@@ -10,7 +10,7 @@ class Animator;
 }
 
 // The story and chapter selection. The game core reads the chapter shown and the stories, and
-// hides the story card; the story-selection issue builds the rest.
+// hides the story card; the rest is still to be built.
 class SelectStoryScript final : public kami::Component {
 public:
     kami::Ref<kami::Animator> selectStoryAnim;

@@ -2,7 +2,7 @@
 
 #include "platform/engine/Component.h"
 
-// Holds every situation and refreshes them when one is completed; the situations issue builds it.
+// Holds every situation and refreshes them when one is completed; the rest of it is still to be built.
 class SituationManager final : public kami::Component {
 public:
     static inline kami::Ref<SituationManager> instance;

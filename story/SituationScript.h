@@ -3,7 +3,7 @@
 #include "platform/engine/Component.h"
 
 // A hidden situation placed in a scene. The game core completes situations and reads their
-// monologues through it; the situations issue builds the rest.
+// monologues through it; the rest is still to be built.
 class SituationScript final : public kami::Component {
 public:
     enum class SituationNames { None = 0, FindShaeOnTitle = 1, EnteredKamishibai = 2, GetFlashlightWinDemon = 3,

@@ -9,8 +9,8 @@ namespace kami {
 struct Sprite;
 }
 
-// One story with its chapter pictures. The game core counts its chapters; the story-selection
-// issue builds the rest.
+// One story with its chapter pictures. The game core counts its chapters; the rest is still to
+// be built.
 class StoryScript final : public kami::Component {
 public:
     enum class StoryName { None = 0, Dudodoruzo = 1 };
