@@ -44,13 +44,7 @@ void AnimationSystem::Animate() {
 }
 
 void InstallAnimation(Engine& engine) {
-    // One system per engine address. An engine made later at the address of a destroyed one
-    // gets the same system back; that is sound because the system only holds the address and
-    // is only called by the engine that lists it.
-    static std::map<Engine*, std::unique_ptr<AnimationSystem>> systems;
-    auto& slot = systems[&engine];
-    if (!slot) slot = std::make_unique<AnimationSystem>(engine);
-    engine.AddSystem(slot.get());
+    (void)engine.EnsureSystem<AnimationSystem>();
 }
 
 } // namespace kami

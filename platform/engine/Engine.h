@@ -113,6 +113,18 @@ public:
     // ---- systems and routines
     void AddSystem(EngineSystem* system);
     void RemoveSystem(EngineSystem* system);
+    // The engine's own system of type T (made with T(Engine&) on first call), living and dying
+    // with the engine.
+    template <class T>
+    T& EnsureSystem() {
+        for (auto& s : ownedSystems)
+            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+        auto made = std::make_unique<T>(*this);
+        T& ref = *made;
+        AddSystem(made.get());
+        ownedSystems.push_back(std::move(made));
+        return ref;
+    }
     [[nodiscard]] RoutineScheduler& Routines() { return routines; }
 
     // ---- for nodes and components
@@ -154,6 +166,7 @@ private:
     std::vector<DelayedCall> delayedCalls;
     void RunDelayedCalls();
     std::vector<EngineSystem*> systems;
+    std::vector<std::unique_ptr<EngineSystem>> ownedSystems;
     std::deque<std::shared_ptr<AsyncOperation>> loads;
     std::vector<std::unique_ptr<Node>> stagedRoots;
     bool staged = false;

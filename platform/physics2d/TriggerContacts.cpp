@@ -123,12 +123,7 @@ void TriggerContacts::FixedStep() {
 }
 
 void InstallPhysics2D(Engine& engine) {
-    // One system per engine address. A later engine at the address of a destroyed one reuses
-    // its system, which is safe: the system keeps nothing between steps but that address.
-    static std::unordered_map<const Engine*, std::unique_ptr<TriggerContacts>> systems;
-    auto& system = systems[&engine];
-    if (!system) system = std::make_unique<TriggerContacts>(engine);
-    engine.AddSystem(system.get());
+    (void)engine.EnsureSystem<TriggerContacts>();
 }
 
 } // namespace kami
