@@ -2,7 +2,6 @@
 
 #include "platform/anim/Animator.h"
 
-#include <map>
 #include <memory>
 
 namespace kami {
