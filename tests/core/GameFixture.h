@@ -24,22 +24,25 @@
 #include "puzzles/BagSlot.h"
 #include "puzzles/Draggable.h"
 #include "story/NewDialogueManager.h"
+#include "startup/LanguageSetting.h"
 #include "story/NewNotify.h"
+#include "story/NewSettingsScrip.h"
 
 #include <filesystem>
 #include <string>
 
-// The game screen of tests/fixtures/core on a fresh engine, with a fresh data directory and the
-// game-wide statics back at their initial values (as in a new process).
+// A screen of tests/fixtures/<folder> (the game screen of tests/fixtures/core by default) on a
+// fresh engine, with a fresh data directory and the game-wide statics back at their initial values
+// (as in a new process).
 class GameFixture {
 public:
-    explicit GameFixture(const std::string& screen = "Game") {
+    explicit GameFixture(const std::string& screen = "Game", const std::string& folder = "core") {
         ResetStatics();
-        char tmpl[] = "/tmp/kamishibai-core-XXXXXX";
+        char tmpl[] = "/tmp/kamishibai-game-XXXXXX";
         dataDir = ::mkdtemp(tmpl);
         kami::PersistentData::SetDirectory(dataDir);
         kami::Preferences::Reload();
-        kami::Assets::SetContentRoot(std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/core");
+        kami::Assets::SetContentRoot(std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/" + folder);
         kami::ContentLoader::RegisterAssetKinds();
         kami::InstallAnimation(engine);
         engine.AddSystem(&input);
@@ -86,6 +89,8 @@ public:
         Draggable::interactablePuzzle = nullptr;
         Draggable::detectedBagSlot = nullptr;
         RandomScnManager::sceneObtained = false;
+        NewSettingsScrip::hasVibrate = 1;
+        LanguageSetting::languageInt = 0;
         SaveLoadManager::latestData.reset();
         kami::Input::Reset();
     }
