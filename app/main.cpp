@@ -39,7 +39,8 @@ void Prepare(kami::App& app) {
 
 int CheckContent() {
     auto errors = kami::ContentLoader::CheckAll();
-    for (auto& e : errors) std::fprintf(stderr, "%s\n", e.ToString().c_str());
+    for (auto& e : errors)
+        std::fprintf(stderr, "%s\n", e.ToString().c_str());
     if (errors.empty()) {
         std::printf("content is clean: %s\n", kami::Assets::ContentRoot().c_str());
         return 0;
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Where there is no display the game runs as it does headless.
-    if (!options.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !options.checkContent) {
+    if (!options.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !options.checkContent) {
         std::fprintf(stderr, "kamishibai: no display; running without a window\n");
         options.headless = true;
     }

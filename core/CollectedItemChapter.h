@@ -5,7 +5,7 @@
 
 // A record of the save file (an entry of PlayerData::collectedItemList).
 class CollectedItemChapter {
-  public:
+public:
     std::optional<std::vector<bool>> collectedItem;
 
     // Replaces collectedItem with a new array as long as `data`, true where `data` is true.

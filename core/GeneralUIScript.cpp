@@ -23,7 +23,9 @@ void GeneralUIScript::ShowBackBtn(BackBtnState show, UIType uiType) {
     backBtnFromUI = uiType;
 }
 
-void GeneralUIScript::LoadingScene(LoadingState loadState) { loadingState = loadState; }
+void GeneralUIScript::LoadingScene(LoadingState loadState) {
+    loadingState = loadState;
+}
 
 void GeneralUIScript::ShowTap(bool hasEndSceneRequest, bool setState) {
     if (kami::Engine* engine = kami::Engine::Current()) tapArmedFrame = engine->time.frameCount;
@@ -37,7 +39,9 @@ void GeneralUIScript::HideTapBtn() {
     if (tapNowAnim) tapNowAnim->SetActive(false);
 }
 
-bool GeneralUIScript::IsTapOn() const { return endScene || (tapNowAnim && tapNowAnim->ActiveSelf()); }
+bool GeneralUIScript::IsTapOn() const {
+    return endScene || (tapNowAnim && tapNowAnim->ActiveSelf());
+}
 
 void GeneralUIScript::SetStateForTap() {
     UIAnim* ui = uiAnimator.Get();
@@ -58,9 +62,10 @@ bool GeneralUIScript::CheckYuImg() {
     bool completed = false;
     const PlayerData& data = SaveLoadManager::LatestData();
     if (data.completedSituations)
-        completed = std::find(data.completedSituations->begin(), data.completedSituations->end(),
-                              static_cast<std::int32_t>(SituationScript::SituationNames::EnteredKamishibai)) !=
-                    data.completedSituations->end();
+        completed =
+            std::find(data.completedSituations->begin(), data.completedSituations->end(),
+                      static_cast<std::int32_t>(SituationScript::SituationNames::EnteredKamishibai)) !=
+            data.completedSituations->end();
     if (yuImg) yuImg->GetNode()->SetActive(completed);
     return completed;
 }
@@ -142,7 +147,8 @@ kami::Routine GeneralUIScript::SlideBackBtn(Vector2 target) {
     b->interactable = false;
     kami::Node* n = b->GetNode();
     while ((n->rect.anchoredPosition - target).Length() > 1) {
-        n->rect.anchoredPosition = Vector2::Lerp(n->rect.anchoredPosition, target, 8 * GetEngine().time.deltaTime);
+        n->rect.anchoredPosition =
+            Vector2::Lerp(n->rect.anchoredPosition, target, 8 * GetEngine().time.deltaTime);
         co_await kami::NextFrame{};
     }
     co_await kami::WaitForSeconds{0.25f};
@@ -159,7 +165,8 @@ void GeneralUIScript::BackBtn() {
     if (!gm) return;
     if (backBtnFromUI == UIType::SelectStory) {
         if (NewGameManager::currentUI == UIType::MainMenu) {
-            if (gm->mainMenuScript) gm->mainMenuScript->SetAnim(NewMainMenuScript::AnimName::ToShowStoryReverse, 0);
+            if (gm->mainMenuScript)
+                gm->mainMenuScript->SetAnim(NewMainMenuScript::AnimName::ToShowStoryReverse, 0);
             ShowBackBtn(BackBtnState::GoBack, UIType::MainMenu);
         }
     } else if (backBtnFromUI == UIType::Archive) {

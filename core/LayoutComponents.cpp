@@ -33,7 +33,9 @@ void ResetRectToPosition::Awake() {
     target->rect.anchoredPosition = toPos;
 }
 
-void EnableFire::OnEnable() { StartRoutine(ShowLater()); }
+void EnableFire::OnEnable() {
+    StartRoutine(ShowLater());
+}
 
 kami::Routine EnableFire::ShowLater() {
     co_await kami::WaitForSeconds{0.2f};
@@ -49,10 +51,13 @@ void MoveDownwards::Awake() {
 }
 
 void MoveDownwards::FixedUpdate() {
-    if (kami::Node* n = rT.Get()) n->rect.anchoredPosition += movementDownwards * (GetEngine().time.fixedDeltaTime * 10);
+    if (kami::Node* n = rT.Get())
+        n->rect.anchoredPosition += movementDownwards * (GetEngine().time.fixedDeltaTime * 10);
 }
 
-void MoveDownwards::Interacted() { GetEngine().Destroy(GetNode()); }
+void MoveDownwards::Interacted() {
+    GetEngine().Destroy(GetNode());
+}
 
 void GrabTR::Grab(int i) {
     // An index outside the designer's lists means there is nothing to grab.

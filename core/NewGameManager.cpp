@@ -1,12 +1,12 @@
 #include "core/NewGameManager.h"
 
 #include "core/GeneralUIScript.h"
+#include "core/NewSceneScript.h"
 #include "core/RandomScnManager.h"
 #include "core/SFXManager.h"
 #include "core/SaveLoadManager.h"
 #include "core/SceneObjectActions.h"
 #include "core/SceneSettings.h"
-#include "core/NewSceneScript.h"
 #include "core/StartMusicSingleton.h"
 #include "core/UIAnim.h"
 #include "platform/anim/Animator.h"
@@ -21,17 +21,17 @@
 #include "platform/net/Network.h"
 #include "platform/ui/Button.h"
 #include "puzzles/ArchiveScript.h"
-#include "services/AdManager.h"
-#include "story/NewSettingsScrip.h"
 #include "puzzles/BagSlot.h"
 #include "puzzles/Draggable.h"
 #include "puzzles/GameItem.h"
 #include "puzzles/ScenePuzzles.h"
+#include "services/AdManager.h"
 #include "startup/LanguageSetting.h"
 #include "story/HintManager.h"
 #include "story/NewDialogueManager.h"
 #include "story/NewMainMenuScript.h"
 #include "story/NewNotify.h"
+#include "story/NewSettingsScrip.h"
 #include "story/SelectStoryScript.h"
 #include "story/SituationManager.h"
 #include "story/StoryScript.h"
@@ -48,11 +48,16 @@ namespace {
 
 const char* TriggerName(NewGameManager::KTriggers t) {
     switch (t) {
-    case NewGameManager::KTriggers::Still: return "Still";
-    case NewGameManager::KTriggers::Close: return "Close";
-    case NewGameManager::KTriggers::Open: return "Open";
-    case NewGameManager::KTriggers::ShowUI: return "ShowUI";
-    default: return "None";
+    case NewGameManager::KTriggers::Still:
+        return "Still";
+    case NewGameManager::KTriggers::Close:
+        return "Close";
+    case NewGameManager::KTriggers::Open:
+        return "Open";
+    case NewGameManager::KTriggers::ShowUI:
+        return "ShowUI";
+    default:
+        return "None";
     }
 }
 
@@ -64,7 +69,9 @@ void Park(const kami::Ref<Node>& n, Vector2 at) {
     if (Node* node = n.Get()) node->rect.anchoredPosition = at;
 }
 
-bool Shown(const kami::Ref<Node>& n) { return n && n->ActiveInHierarchy(); }
+bool Shown(const kami::Ref<Node>& n) {
+    return n && n->ActiveInHierarchy();
+}
 
 void ShowButton(const kami::Ref<kami::Button>& b, bool on) {
     if (kami::Button* button = b.Get()) button->GetNode()->SetActive(on);
@@ -120,7 +127,8 @@ void NewGameManager::OnDestroy() {
 void NewGameManager::LoadPlayer(bool reinstantiate) {
     if (testChapters > 0) currentLevel = ublockedLevels = testChapters;
     bool empty = true;
-    for (auto& r : allLevelsInst) empty &= !r;
+    for (auto& r : allLevelsInst)
+        empty &= !r;
     if (reinstantiate || allLevelsInst.empty() || empty) {
         allLevelsInst.assign(allLevels.size(), nullptr);
         for (std::size_t i = 0; i < allLevels.size(); ++i)
@@ -292,9 +300,12 @@ void NewGameManager::SetUIScene(UIType type, bool isTiled) {
         Show(archiveRT, false);
         Park(archiveRT, uioffsetPos);
         if (uiAnimator) {
-            if (currentUI == UIType::MainMenu) uiAnimator->PlayUIAnim(UIAnim::SetTo::HideAll, false, false);
-            else if (storyOnGoing) uiAnimator->PlayUIAnim(UIAnim::SetTo::ShowDialogueButton, true, false);
-            else uiAnimator->PlayUIAnim(UIAnim::SetTo::ShowInventory, true, false);
+            if (currentUI == UIType::MainMenu)
+                uiAnimator->PlayUIAnim(UIAnim::SetTo::HideAll, false, false);
+            else if (storyOnGoing)
+                uiAnimator->PlayUIAnim(UIAnim::SetTo::ShowDialogueButton, true, false);
+            else
+                uiAnimator->PlayUIAnim(UIAnim::SetTo::ShowInventory, true, false);
         }
         inGameArchive = false;
         tiles = Tiles::Unchanged;
@@ -348,10 +359,13 @@ void NewGameManager::SetUIScene(UIType type, bool isTiled) {
         tiles = Tiles::Unchanged;
         break;
     case UIType::None:
-    case UIType::FirstMainMenu: break;
+    case UIType::FirstMainMenu:
+        break;
     }
-    if (tiles == Tiles::Shown) PlaceTiles(true);
-    else if (tiles == Tiles::ByIsTiled) PlaceTiles(isTiled);
+    if (tiles == Tiles::Shown)
+        PlaceTiles(true);
+    else if (tiles == Tiles::ByIsTiled)
+        PlaceTiles(isTiled);
 }
 
 // ---- entering and leaving chapters ------------------------------------------------------------
@@ -407,13 +421,16 @@ void NewGameManager::BackToMainMenu(bool, UIType) {
     SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame);
 }
 
-void NewGameManager::ResetGame() { StartRoutine(RestartScreen()); }
+void NewGameManager::ResetGame() {
+    StartRoutine(RestartScreen());
+}
 
 kami::Routine NewGameManager::RestartScreen() {
     co_await kami::NextFrame{};
     if (uiAnimator) uiAnimator->FadeOutToWhite(false, false, 1);
     co_await kami::WaitForSeconds{1};
-    if (StartMusicSingleton* music = StartMusicSingleton::instance.Get()) GetEngine().Destroy(music->GetNode());
+    if (StartMusicSingleton* music = StartMusicSingleton::instance.Get())
+        GetEngine().Destroy(music->GetNode());
     GetEngine().LoadScreen(GetEngine().CurrentScreen());
 }
 
@@ -468,7 +485,8 @@ kami::Routine NewGameManager::Shake(Node* trPtr) {
     kami::Ref<Node> tr = trPtr;
     // Overlapping shakes of one element share its rest position, so the last one to end puts it
     // back exactly where it was.
-    auto rest = std::find_if(shakeRests.begin(), shakeRests.end(), [&](const ShakeRest& r) { return r.node == tr; });
+    auto rest =
+        std::find_if(shakeRests.begin(), shakeRests.end(), [&](const ShakeRest& r) { return r.node == tr; });
     if (rest == shakeRests.end()) {
         shakeRests.push_back({tr, tr->rect.anchoredPosition, 0});
         rest = shakeRests.end() - 1;
@@ -483,7 +501,8 @@ kami::Routine NewGameManager::Shake(Node* trPtr) {
         tr->rect.anchoredPosition += Vector2{s.d, s.d} * hitPerc;
         co_await kami::WaitForSeconds{s.wait};
     }
-    auto mine = std::find_if(shakeRests.begin(), shakeRests.end(), [&](const ShakeRest& r) { return r.node == tr; });
+    auto mine =
+        std::find_if(shakeRests.begin(), shakeRests.end(), [&](const ShakeRest& r) { return r.node == tr; });
     if (mine != shakeRests.end() && --mine->running == 0) {
         if (Node* n = tr.Get()) n->rect.anchoredPosition = mine->rest;
         shakeRests.erase(mine);
@@ -496,8 +515,10 @@ void NewGameManager::Randomizer(int variation) {
     const kami::CivilTime utc = kami::Clock::UtcNow();
     const kami::CivilTime local = kami::Clock::LocalNow();
     kami::Engine* engine = kami::Engine::Current();
-    const std::uint32_t fixedTime = engine ? static_cast<std::uint32_t>(static_cast<std::int64_t>(engine->time.fixedTime)) : 0;
-    const std::uint32_t gameTime = engine ? static_cast<std::uint32_t>(static_cast<std::int64_t>(engine->time.time)) : 0;
+    const std::uint32_t fixedTime =
+        engine ? static_cast<std::uint32_t>(static_cast<std::int64_t>(engine->time.fixedTime)) : 0;
+    const std::uint32_t gameTime =
+        engine ? static_cast<std::uint32_t>(static_cast<std::int64_t>(engine->time.time)) : 0;
     const std::uint32_t v = static_cast<std::uint32_t>(variation);
     const std::uint32_t utcMs = static_cast<std::uint32_t>(utc.millisecond);
     const std::uint32_t localMs = static_cast<std::uint32_t>(local.millisecond);
@@ -506,19 +527,35 @@ void NewGameManager::Randomizer(int variation) {
     const int k = kami::Random::Range(0, 6);
     std::uint32_t seed = 0;
     switch (k) {
-    case 0: seed = v * utcMs; break;
-    case 1: seed = v * localMs; break;
-    case 2: seed = v * localMs * fixedTime; break;
-    case 3: seed = v * utcMs * gameTime; break;
-    case 4: seed = utcMs + v * fixedTime; break;
-    default: seed = utcMs - v * fixedTime; break;
+    case 0:
+        seed = v * utcMs;
+        break;
+    case 1:
+        seed = v * localMs;
+        break;
+    case 2:
+        seed = v * localMs * fixedTime;
+        break;
+    case 3:
+        seed = v * utcMs * gameTime;
+        break;
+    case 4:
+        seed = utcMs + v * fixedTime;
+        break;
+    default:
+        seed = utcMs - v * fixedTime;
+        break;
     }
     kami::Random::InitState(static_cast<std::int32_t>(seed));
 }
 
-void NewGameManager::ShowReward() { SavePlayer(); }
+void NewGameManager::ShowReward() {
+    SavePlayer();
+}
 
-void NewGameManager::SavePlayer() { SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame); }
+void NewGameManager::SavePlayer() {
+    SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame);
+}
 
 // ---- chapters and scenes ----------------------------------------------------------------------
 
@@ -601,7 +638,8 @@ void NewGameManager::SetBGM(BGM bgmName, bool isLoop, float pitch) {
         clip = bgmClips[index];
     } else {
         kami::Log::Once("bgm:" + std::to_string(index), kami::LogLevel::Warning,
-                        "no music clip for music number " + std::to_string(index) + "; the music stays stopped");
+                        "no music clip for music number " + std::to_string(index) +
+                            "; the music stays stopped");
     }
     music->clip = clip;
     music->loop = isLoop && bgmName != BGM::StartTheme;
@@ -669,8 +707,10 @@ bool NewGameManager::GetDateTime(const std::string& text) {
     // An answer longer than any time stamp is not one.
     if (text.size() > 64) return false;
     std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
     std::int64_t t = 0;
     const char* first = text.data() + b;
     if (b < e && *first == '+') ++first;
@@ -695,8 +735,13 @@ bool NewGameManager::GetDateTime(const std::string& text) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
         minute < 0 || minute > 59)
         return false;
-    kami::DateTime::Civil c{static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
-                            static_cast<int>(hour), static_cast<int>(minute), 0, 0};
+    kami::DateTime::Civil c{static_cast<int>(year),
+                            static_cast<int>(month),
+                            static_cast<int>(day),
+                            static_cast<int>(hour),
+                            static_cast<int>(minute),
+                            0,
+                            0};
     kami::DateTime stamp;
     if (!kami::DateTime::FromCivil(c, kami::DateTime::Kind::Unspecified, stamp)) return false;
     // Plus one minute, carried as on a calendar; a time stamp past the last representable
@@ -815,7 +860,8 @@ void NewGameManager::StartStory() {
                                : nullptr;
     NewSceneScript* scene = level ? level->chapterScn.Get() : nullptr;
     if (!scene) {
-        kami::Log::Once("no-chapter-scene", kami::LogLevel::Warning, "the chapter has no main scene to start");
+        kami::Log::Once("no-chapter-scene", kami::LogLevel::Warning,
+                        "the chapter has no main scene to start");
         return;
     }
     SetCurrentScene(scene);
@@ -870,12 +916,22 @@ kami::Routine NewGameManager::WaitAndEndScene() {
 
 KAMI_REGISTER_TYPES {
     using G = NewGameManager;
-    kami::RegisterEnum<G::UIType>("NewGameManager.UIType",
-                                  {{"None", 0}, {"EndScene", 1}, {"DisableEndScene", 2}, {"Archive", 3},
-                                   {"DisableArchive", 4}, {"MainMenu", 5}, {"DisableMainMenu", 6}, {"StoryMode", 7},
-                                   {"DisableStoryMode", 8}, {"SelectStory", 9}, {"DisableSelectStory", 10},
-                                   {"Credits", 11}, {"DisableCredits", 12}, {"FirstMainMenu", 13}});
-    kami::RegisterEnum<G::MiniGameType>("NewGameManager.MiniGameType", {{"None", -1}, {"DabGame", 0}, {"AdAttack", 1}});
+    kami::RegisterEnum<G::UIType>("NewGameManager.UIType", {{"None", 0},
+                                                            {"EndScene", 1},
+                                                            {"DisableEndScene", 2},
+                                                            {"Archive", 3},
+                                                            {"DisableArchive", 4},
+                                                            {"MainMenu", 5},
+                                                            {"DisableMainMenu", 6},
+                                                            {"StoryMode", 7},
+                                                            {"DisableStoryMode", 8},
+                                                            {"SelectStory", 9},
+                                                            {"DisableSelectStory", 10},
+                                                            {"Credits", 11},
+                                                            {"DisableCredits", 12},
+                                                            {"FirstMainMenu", 13}});
+    kami::RegisterEnum<G::MiniGameType>("NewGameManager.MiniGameType",
+                                        {{"None", -1}, {"DabGame", 0}, {"AdAttack", 1}});
     kami::RegisterEnum<G::KTriggers>("NewGameManager.KTriggers",
                                      {{"None", 0}, {"Still", 1}, {"Close", 2}, {"Open", 3}, {"ShowUI", 4}});
     kami::Register<G>("NewGameManager", -100)
@@ -883,8 +939,9 @@ KAMI_REGISTER_TYPES {
             // Music is asked for by number: entry n plays music number n, up to StartTheme (7).
             const auto needed = static_cast<std::size_t>(DialogueScript::BGMName::StartTheme) + 1;
             if (g.bgmClips.size() < needed)
-                problems.push_back("bgmClips holds " + std::to_string(g.bgmClips.size()) + " entries; the music numbers " +
-                                   "go up to 7 (StartTheme), so it needs " + std::to_string(needed));
+                problems.push_back("bgmClips holds " + std::to_string(g.bgmClips.size()) +
+                                   " entries; the music numbers " + "go up to 7 (StartTheme), so it needs " +
+                                   std::to_string(needed));
             const auto games = static_cast<std::size_t>(G::MiniGameType::AdAttack) + 1;
             if (!g.miniGames.empty() && g.miniGames.size() < games)
                 problems.push_back("miniGames holds " + std::to_string(g.miniGames.size()) +

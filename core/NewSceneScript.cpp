@@ -23,7 +23,8 @@ kami::Animator* NewSceneScript::GetAnim() {
             anim = a;
             return a;
         }
-    if (kami::Node* tagged = GetEngine().FindWithTag("scnAnim")) anim = tagged->GetComponent<kami::Animator>();
+    if (kami::Node* tagged = GetEngine().FindWithTag("scnAnim"))
+        anim = tagged->GetComponent<kami::Animator>();
     return anim.Get();
 }
 
@@ -57,7 +58,8 @@ void NewSceneScript::Update() {
     if (!a->IsActiveAndEnabled()) {
         // A stage that stands still never plays the request: nothing to wait for.
         kami::Log::Once("scene-still:" + requestedState, kami::LogLevel::Warning,
-                        "scene animation \"" + requestedState + "\" cannot play on a still stage; the dialogue goes on");
+                        "scene animation \"" + requestedState +
+                            "\" cannot play on a still stage; the dialogue goes on");
         ContinueDialogue();
         return;
     }
@@ -103,7 +105,8 @@ void NewSceneScript::SetUpPuzzle() {
     kami::Animator* a = GetAnim();
     GetNode()->SetActive(true);
     if (a) a->SetEnabled(false);
-    if (SceneSettings* level = NewGameManager::currentLevelSetting.Get()) level->chaptersActions = scnChaptersActions;
+    if (SceneSettings* level = NewGameManager::currentLevelSetting.Get())
+        level->chaptersActions = scnChaptersActions;
     for (auto& n : puzzlesToEnable)
         if (n) n->SetActive(true);
     for (auto& n : puzzlesToDisable)

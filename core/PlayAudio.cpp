@@ -11,7 +11,9 @@ void PlayAudio::OnEnable() {
     if (!anim) anim = GetComponent<kami::Animator>();
 }
 
-bool PlayAudio::PlaysBackwards() const { return anim && anim->GetCurrentAnimatorStateInfo(0).speed < 0; }
+bool PlayAudio::PlaysBackwards() const {
+    return anim && anim->GetCurrentAnimatorStateInfo(0).speed < 0;
+}
 
 void PlayAudio::PlayCertainAudio() {
     SFXManager* sfx = SFXManager::instance.Get();

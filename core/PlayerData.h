@@ -21,7 +21,7 @@ class GraphBuilder;
 // lengths the record has always been created with; a record read from a file gets arrays that came
 // back shorter padded to those lengths.
 class PlayerData {
-  public:
+public:
     enum class DataType : std::int32_t {
         Consumables = 0,
         Chapter = 1,

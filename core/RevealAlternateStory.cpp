@@ -14,14 +14,19 @@ int CurrentChapterOfRecord() {
 }
 } // namespace
 
-void RevealAlternateStory::SaveCP() { kami::Preferences::SetInt("CP", CurrentChapterOfRecord()); }
+void RevealAlternateStory::SaveCP() {
+    kami::Preferences::SetInt("CP", CurrentChapterOfRecord());
+}
 
-void RevealAlternateStory::RemoveCP() { kami::Preferences::DeleteKey("CP"); }
+void RevealAlternateStory::RemoveCP() {
+    kami::Preferences::DeleteKey("CP");
+}
 
 void RevealAlternateStory::OnEnable() {
     if (!firstEnable) return;
     firstEnable = false;
-    if (!kami::Preferences::HasKey("CP") || kami::Preferences::GetInt("CP") != CurrentChapterOfRecord()) return;
+    if (!kami::Preferences::HasKey("CP") || kami::Preferences::GetInt("CP") != CurrentChapterOfRecord())
+        return;
     SceneSettings* level = scnSettings.Get();
     if (!level) return;
     level->chapterScn = level->extraScn;

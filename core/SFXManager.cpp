@@ -15,8 +15,8 @@ void SFXManager::Awake() {
     std::size_t next = 0;
     for (kami::Ref<AudioSource>* channel : {&aS, &aS2, &aS3, &aS4}) {
         if (*channel) continue;
-        while (next < own.size() && (own[next] == aS.Get() || own[next] == aS2.Get() || own[next] == aS3.Get() ||
-                                     own[next] == aS4.Get()))
+        while (next < own.size() && (own[next] == aS.Get() || own[next] == aS2.Get() ||
+                                     own[next] == aS3.Get() || own[next] == aS4.Get()))
             ++next;
         *channel = next < own.size() ? own[next++] : GetNode()->AddComponent<AudioSource>();
     }
@@ -31,14 +31,22 @@ void SFXManager::OnEnable() {
 const std::shared_ptr<kami::AudioClipAsset>& SFXManager::ClipOf(SFXName name) const {
     static const std::shared_ptr<kami::AudioClipAsset> none;
     switch (name) {
-    case SFXName::Reward: return rewardClip;
-    case SFXName::NewClue: return newClueClip;
-    case SFXName::AddToBag: return addToBagClip;
-    case SFXName::LevelEnd: return lvlCompleteClip;
-    case SFXName::WrongMove: return wrongMoveClip;
-    case SFXName::KamishiabaiClick: return kamishibaiClick;
-    case SFXName::Swoosh: return swooshSound;
-    default: return none;
+    case SFXName::Reward:
+        return rewardClip;
+    case SFXName::NewClue:
+        return newClueClip;
+    case SFXName::AddToBag:
+        return addToBagClip;
+    case SFXName::LevelEnd:
+        return lvlCompleteClip;
+    case SFXName::WrongMove:
+        return wrongMoveClip;
+    case SFXName::KamishiabaiClick:
+        return kamishibaiClick;
+    case SFXName::Swoosh:
+        return swooshSound;
+    default:
+        return none;
     }
 }
 
@@ -88,10 +96,14 @@ void SFXManager::LateUpdate() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<SFXManager::SFXName>("SFXManager.SFXName",
-                                            {{"None", 0}, {"Reward", 1}, {"NewClue", 2}, {"AddToBag", 3},
-                                             {"LevelEnd", 4}, {"WrongMove", 5}, {"KamishiabaiClick", 6},
-                                             {"Swoosh", 7}});
+    kami::RegisterEnum<SFXManager::SFXName>("SFXManager.SFXName", {{"None", 0},
+                                                                   {"Reward", 1},
+                                                                   {"NewClue", 2},
+                                                                   {"AddToBag", 3},
+                                                                   {"LevelEnd", 4},
+                                                                   {"WrongMove", 5},
+                                                                   {"KamishiabaiClick", 6},
+                                                                   {"Swoosh", 7}});
     kami::Register<SFXManager>("SFXManager")
         .Field("aS", &SFXManager::aS)
         .Field("aS2", &SFXManager::aS2)

@@ -13,15 +13,23 @@ struct AudioClipAsset;
 // clip the caller gives.
 class SFXManager final : public kami::Component {
 public:
-    enum class SFXName { None = 0, Reward = 1, NewClue = 2, AddToBag = 3, LevelEnd = 4, WrongMove = 5,
-                         KamishiabaiClick = 6, Swoosh = 7 };
+    enum class SFXName {
+        None = 0,
+        Reward = 1,
+        NewClue = 2,
+        AddToBag = 3,
+        LevelEnd = 4,
+        WrongMove = 5,
+        KamishiabaiClick = 6,
+        Swoosh = 7
+    };
 
     // The channels; `aS` is the main one. Unset channels are taken from the node's audio sources
     // in order (made when there are fewer than four).
     kami::Ref<kami::AudioSource> aS, aS2, aS3, aS4;
     static inline kami::Ref<SFXManager> instance;
-    std::shared_ptr<kami::AudioClipAsset> rewardClip, newClueClip, addToBagClip, lvlCompleteClip, wrongMoveClip,
-        kamishibaiClick, swooshSound;
+    std::shared_ptr<kami::AudioClipAsset> rewardClip, newClueClip, addToBagClip, lvlCompleteClip,
+        wrongMoveClip, kamishibaiClick, swooshSound;
     SFXName currentSFX = SFXName::None;
     kami::Ref<kami::AudioSource> currentAs;
 

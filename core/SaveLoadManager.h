@@ -14,7 +14,7 @@
 // ending in ".unreadable-<UTC time>", the backup is loaded if it can be read, and otherwise the
 // game starts from a fresh record; either way one line is logged.
 class SaveLoadManager {
-  public:
+public:
     // The live record; absent until the first load or save.
     static inline std::shared_ptr<PlayerData> latestData;
     // The record last fetched from the cloud save; absent until then.

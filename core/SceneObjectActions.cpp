@@ -41,7 +41,8 @@ void SceneObjectActions::RunActions() {
     if (SituationScript* s = runAMonologue.Get()) s->ReadMonologue(true);
     if (gm && gm->hintManager) gm->hintManager->ResetHint();
     if (DialogueScript* line = dialogueSettingsOnInitiate.Get()) line->Actions();
-    if (rewardThisSituation != SituationScript::SituationNames::None && gm) gm->RewardSituaiton(rewardThisSituation);
+    if (rewardThisSituation != SituationScript::SituationNames::None && gm)
+        gm->RewardSituaiton(rewardThisSituation);
     sceneSituation = true;
 }
 

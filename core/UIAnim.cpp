@@ -17,17 +17,26 @@ namespace {
 
 const char* TriggerName(UIAnim::SetTo s) {
     switch (s) {
-    case UIAnim::SetTo::ShowInventory: return "ShowInventory";
-    case UIAnim::SetTo::ShowDialogueButton: return "ShowDialogueButton";
-    case UIAnim::SetTo::ShowArchive: return "ShowArchive";
-    case UIAnim::SetTo::HideAll: return "HideAll";
-    case UIAnim::SetTo::HideInventory: return "HideInventory";
-    case UIAnim::SetTo::HideInstant: return "HideInstant";
-    default: return "None";
+    case UIAnim::SetTo::ShowInventory:
+        return "ShowInventory";
+    case UIAnim::SetTo::ShowDialogueButton:
+        return "ShowDialogueButton";
+    case UIAnim::SetTo::ShowArchive:
+        return "ShowArchive";
+    case UIAnim::SetTo::HideAll:
+        return "HideAll";
+    case UIAnim::SetTo::HideInventory:
+        return "HideInventory";
+    case UIAnim::SetTo::HideInstant:
+        return "HideInstant";
+    default:
+        return "None";
     }
 }
 
-float Distance(Vector2 a, Vector2 b) { return (a - b).Length(); }
+float Distance(Vector2 a, Vector2 b) {
+    return (a - b).Length();
+}
 
 } // namespace
 
@@ -76,8 +85,11 @@ void UIAnim::PlayUIAnim(SetTo setTo, bool resetInit, bool disableAnim) {
         }
         break;
     case SetTo::HideInventory:
-    case SetTo::HideInstant: animInt = -1; break;
-    case SetTo::None: break;
+    case SetTo::HideInstant:
+        animInt = -1;
+        break;
+    case SetTo::None:
+        break;
     }
     if (anim) anim->SetInteger("dir", animInt);
     initiated = true;
@@ -95,7 +107,9 @@ kami::Routine UIAnim::DisableSceneAnimAfter(float seconds) {
             if (kami::Animator* a = scene->GetAnim()) a->SetEnabled(false);
 }
 
-bool UIAnim::isAnimating() const { return anim && anim->GetCurrentAnimatorStateInfo(0).normalizedTime < 1; }
+bool UIAnim::isAnimating() const {
+    return anim && anim->GetCurrentAnimatorStateInfo(0).normalizedTime < 1;
+}
 
 void UIAnim::SlideTilesIn() {
     if (kami::Node* t = tiledRT.Get()) {
@@ -161,7 +175,8 @@ void UIAnim::Update() {
         if (fadeWaitTime > 0) {
             fadeWaitTime -= 1;
         } else if (kami::Image* img = fadeWhiteBG.Get()) {
-            kami::Color target{fadeColor.r * 1.5f, fadeColor.g * 1.5f, fadeColor.b * 1.5f, fadeColor.a * 1.5f};
+            kami::Color target{fadeColor.r * 1.5f, fadeColor.g * 1.5f, fadeColor.b * 1.5f,
+                               fadeColor.a * 1.5f};
             img->color = kami::Color::Lerp(img->color, target, dt * fadePerc);
             if (fadeColor == whiteColor && img->color.a >= 1) {
                 fadeColor = clearColor;
@@ -198,8 +213,12 @@ void UIAnim::Update() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<UIAnim::SetTo>("UIAnim.SetTo", {{"None", 0}, {"ShowInventory", 1}, {"ShowDialogueButton", 2},
-                                                       {"ShowArchive", 3}, {"HideAll", 4}, {"HideInventory", 5},
+    kami::RegisterEnum<UIAnim::SetTo>("UIAnim.SetTo", {{"None", 0},
+                                                       {"ShowInventory", 1},
+                                                       {"ShowDialogueButton", 2},
+                                                       {"ShowArchive", 3},
+                                                       {"HideAll", 4},
+                                                       {"HideInventory", 5},
                                                        {"HideInstant", 6}});
     kami::Register<UIAnim>("UIAnim")
         .Field("anim", &UIAnim::anim)

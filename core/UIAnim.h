@@ -12,8 +12,15 @@ class Image;
 // background in and out, and fades the white overlay over the screen.
 class UIAnim final : public kami::Component {
 public:
-    enum class SetTo { None = 0, ShowInventory = 1, ShowDialogueButton = 2, ShowArchive = 3, HideAll = 4,
-                       HideInventory = 5, HideInstant = 6 };
+    enum class SetTo {
+        None = 0,
+        ShowInventory = 1,
+        ShowDialogueButton = 2,
+        ShowArchive = 3,
+        HideAll = 4,
+        HideInventory = 5,
+        HideInstant = 6
+    };
 
     kami::Ref<kami::Animator> anim;
     kami::Ref<kami::Node> tiledRT;

@@ -20,7 +20,9 @@ void BagSlot::RemoveItem(bool) {
     isContained = nullptr;
 }
 
-void BagSlot::Reset() { RemoveItem(false); }
+void BagSlot::Reset() {
+    RemoveItem(false);
+}
 
 void Draggable::RemoveFromBag() {
     if (GameItem* item = gItem.Get())
@@ -35,17 +37,42 @@ void ArchiveScript::SetToArchive(GameItem* gameItem) {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<GameItem::GameItemNames>(
-        "GameItem.GameItemNames",
-        {{"None", 0}, {"Virus", 1}, {"Shae", 2}, {"Yu", 3}, {"Battery", 4}, {"Flashlight", 5}, {"WaterBottle", 6},
-         {"MeasuringTape", 7}, {"BoxOfMask", 8}, {"Hand", 9}, {"Glasses", 10}, {"ToiletPaper", 11}, {"Icecream", 12},
-         {"Rice", 13}, {"JossStick", 14}, {"AlarmClock", 15}});
-    kami::RegisterEnum<Draggable::InteractWith>(
-        "Draggable.InteractWith",
-        {{"None", 0}, {"Shae", 1}, {"Yu", 2}, {"Demon", 3}, {"Ghost", 4}, {"Battery", 5}, {"Flashlight", 6},
-         {"WaterBottle", 7}, {"Hand", 8}, {"BoxOfMask", 9}, {"MeasuringTape", 10}, {"Glasses", 11},
-         {"ToiletPaper", 12}, {"Icecream", 13}, {"Rice", 14}, {"JossStick", 15}, {"AlarmClock", 16}});
-    kami::Register<GameItem>("GameItem").Field("itemName", &GameItem::itemName).Runtime("inBag", &GameItem::inBag);
+    kami::RegisterEnum<GameItem::GameItemNames>("GameItem.GameItemNames", {{"None", 0},
+                                                                           {"Virus", 1},
+                                                                           {"Shae", 2},
+                                                                           {"Yu", 3},
+                                                                           {"Battery", 4},
+                                                                           {"Flashlight", 5},
+                                                                           {"WaterBottle", 6},
+                                                                           {"MeasuringTape", 7},
+                                                                           {"BoxOfMask", 8},
+                                                                           {"Hand", 9},
+                                                                           {"Glasses", 10},
+                                                                           {"ToiletPaper", 11},
+                                                                           {"Icecream", 12},
+                                                                           {"Rice", 13},
+                                                                           {"JossStick", 14},
+                                                                           {"AlarmClock", 15}});
+    kami::RegisterEnum<Draggable::InteractWith>("Draggable.InteractWith", {{"None", 0},
+                                                                           {"Shae", 1},
+                                                                           {"Yu", 2},
+                                                                           {"Demon", 3},
+                                                                           {"Ghost", 4},
+                                                                           {"Battery", 5},
+                                                                           {"Flashlight", 6},
+                                                                           {"WaterBottle", 7},
+                                                                           {"Hand", 8},
+                                                                           {"BoxOfMask", 9},
+                                                                           {"MeasuringTape", 10},
+                                                                           {"Glasses", 11},
+                                                                           {"ToiletPaper", 12},
+                                                                           {"Icecream", 13},
+                                                                           {"Rice", 14},
+                                                                           {"JossStick", 15},
+                                                                           {"AlarmClock", 16}});
+    kami::Register<GameItem>("GameItem")
+        .Field("itemName", &GameItem::itemName)
+        .Runtime("inBag", &GameItem::inBag);
     kami::Register<BagSlot>("BagSlot")
         .Runtime("isContained", &BagSlot::isContained)
         .Static("bagFull", &BagSlot::bagFull)

@@ -2,4 +2,6 @@
 
 #include "platform/engine/TypeRegistry.h"
 
-KAMI_REGISTER_TYPES { kami::Register<AdManager>("AdManager"); }
+KAMI_REGISTER_TYPES {
+    kami::Register<AdManager>("AdManager");
+}

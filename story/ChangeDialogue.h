@@ -9,7 +9,7 @@ class NewDialogueManager;
 
 // Lets scene content (animation events, buttons) switch a presenter to another list of lines.
 class ChangeDialogue final : public kami::Component {
-  public:
+public:
     kami::Ref<NewDialogueManager> dialogueManager;
     std::vector<kami::Ref<DialogueScript>> dialogue;
 

@@ -20,7 +20,7 @@ class SituationScript;
 // stage business that happens when the line starts. The same record serves scene actions,
 // situations and the item pop-up as a bare action record (`Actions()`).
 class DialogueScript : public kami::Component {
-  public:
+public:
     enum class BGMName {
         None = -1,
         Stop = 0,
@@ -116,11 +116,11 @@ class DialogueScript : public kami::Component {
     // Name of the effect state for `effect` (empty for None and values outside the list).
     [[nodiscard]] static const char* EffectName(ChrEffect effect);
 
-  protected:
+protected:
     // The per-frame step; a situation's line replaces it with nothing.
     void PlayWaitingSound();
 
-  private:
+private:
     void StartUp();
     void TakeGeometry();
     void TriggerOther();

@@ -14,6 +14,6 @@ struct Dialogues {
     // not seen, a change of language is.
     [[nodiscard]] const std::string& GetLanguage();
 
-  private:
+private:
     std::vector<std::string> languages;
 };

@@ -21,7 +21,7 @@ class DialogueScript;
 // line play a scene animation, and when the last line has been read ends the scene or, for a
 // private presenter, hands back to the end-scene group.
 class NewDialogueManager final : public kami::Component {
-  public:
+public:
     enum class DialogueTriggers { None = 0, Pop = 1, Read = 2, Still = 3, Thoughts = 4 };
 
     // ---- fields, in the order the designer sees them
@@ -84,7 +84,7 @@ class NewDialogueManager final : public kami::Component {
     void Update() override;
     void OnDisable() override;
 
-  private:
+private:
     void SetDialogueBtn(bool b, bool setSkipBtn);
     void SetSkipBtn(bool b);
     kami::Routine TypeText(std::string message);

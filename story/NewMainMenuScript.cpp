@@ -4,9 +4,10 @@
 #include "platform/engine/TypeRegistry.h"
 
 namespace {
-const char* const kAnimNames[] = {"None",   "ShowTitle",    "Static",       "Show",          "ToShowStory",
-                                  "ShowStoryStill", "RollUp", "RollDown", "ShowSettings", "HideSettings",
-                                  "ToShowStoryReverse", "ShowCredits", "EnterStory"};
+const char* const kAnimNames[] = {
+    "None",      "ShowTitle", "Static",       "Show",         "ToShowStory",        "ShowStoryStill",
+    "RollUp",    "RollDown",  "ShowSettings", "HideSettings", "ToShowStoryReverse", "ShowCredits",
+    "EnterStory"};
 }
 
 bool NewMainMenuScript::isAnimating() const {
@@ -20,11 +21,19 @@ void NewMainMenuScript::SetAnim(AnimName name, float normalizedTime) {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<NewMainMenuScript::AnimName>(
-        "NewMainMenuScript.AnimName",
-        {{"None", 0}, {"ShowTitle", 1}, {"Static", 2}, {"Show", 3}, {"ToShowStory", 4}, {"ShowStoryStill", 5},
-         {"RollUp", 6}, {"RollDown", 7}, {"ShowSettings", 8}, {"HideSettings", 9}, {"ToShowStoryReverse", 10},
-         {"ShowCredits", 11}, {"EnterStory", 12}});
+    kami::RegisterEnum<NewMainMenuScript::AnimName>("NewMainMenuScript.AnimName", {{"None", 0},
+                                                                                   {"ShowTitle", 1},
+                                                                                   {"Static", 2},
+                                                                                   {"Show", 3},
+                                                                                   {"ToShowStory", 4},
+                                                                                   {"ShowStoryStill", 5},
+                                                                                   {"RollUp", 6},
+                                                                                   {"RollDown", 7},
+                                                                                   {"ShowSettings", 8},
+                                                                                   {"HideSettings", 9},
+                                                                                   {"ToShowStoryReverse", 10},
+                                                                                   {"ShowCredits", 11},
+                                                                                   {"EnterStory", 12}});
     kami::Register<NewMainMenuScript>("NewMainMenuScript")
         .Field("anim", &NewMainMenuScript::anim)
         .Runtime("startClicked", &NewMainMenuScript::startClicked)

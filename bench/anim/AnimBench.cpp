@@ -36,7 +36,7 @@ namespace {
 
 // Stands in for a picture component: a colour and a fill amount to animate.
 class BenchTint final : public kami::Component {
-  public:
+public:
     kami::Color color;
     float fill = 1;
 };

@@ -22,9 +22,11 @@ std::shared_ptr<const AudioClip> MusicLike(int rate, int channels, unsigned seed
     std::vector<float> s(frames * channels);
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
-        const float v = static_cast<float>(0.3 * std::sin(2 * 3.14159265 * 220 * t) + 0.2 * std::sin(2 * 3.14159265 * 660 * t) +
+        const float v = static_cast<float>(0.3 * std::sin(2 * 3.14159265 * 220 * t) +
+                                           0.2 * std::sin(2 * 3.14159265 * 660 * t) +
                                            0.1 * std::sin(2 * 3.14159265 * 3520 * t));
-        for (int c = 0; c < channels; ++c) s[i * channels + c] = v + noise(random);
+        for (int c = 0; c < channels; ++c)
+            s[i * channels + c] = v + noise(random);
     }
     return AudioClip::FromSamples(std::move(s), channels, rate, "music");
 }
@@ -59,7 +61,11 @@ void MixSixteenSources(benchmark::State& state) {
     state.counters["cpu_per_audio_second"] =
         benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(MixSixteenSources)->ArgName("setup")->Arg(MusicAtPitch2)->Arg(MixedPitches)->Arg(SameRatePitch1)
+BENCHMARK(MixSixteenSources)
+    ->ArgName("setup")
+    ->Arg(MusicAtPitch2)
+    ->Arg(MixedPitches)
+    ->Arg(SameRatePitch1)
     ->Unit(benchmark::kMillisecond);
 
 // The pitch tracker's per-frame read: 1024 output samples and a 1024-bin spectrum.

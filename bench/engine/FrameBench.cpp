@@ -15,8 +15,12 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -26,7 +30,9 @@ public:
     void Update() override { ++ticks; }
 };
 
-KAMI_REGISTER_TYPES { kami::Register<Idle>("BenchIdle"); }
+KAMI_REGISTER_TYPES {
+    kami::Register<Idle>("BenchIdle");
+}
 
 void BM_FrameOf2000Nodes(benchmark::State& state) {
     kami::Engine engine;
@@ -35,11 +41,14 @@ void BM_FrameOf2000Nodes(benchmark::State& state) {
     for (int p = 0; p < 40; ++p) {
         kami::Node* panel = root->CreateChild("Panel" + std::to_string(p));
         panel->AddComponent<Idle>();
-        for (int i = 0; i < 49; ++i) panel->CreateChild("Item" + std::to_string(i))->AddComponent<Idle>();
+        for (int i = 0; i < 49; ++i)
+            panel->CreateChild("Item" + std::to_string(i))->AddComponent<Idle>();
     }
-    for (int i = 0; i < 3; ++i) engine.Step(1.0 / 60.0); // warm up: starts, order list, capacities
+    for (int i = 0; i < 3; ++i)
+        engine.Step(1.0 / 60.0); // warm up: starts, order list, capacities
     long before = allocations.load();
-    for (auto _ : state) engine.Step(1.0 / 60.0);
+    for (auto _ : state)
+        engine.Step(1.0 / 60.0);
     long steady = allocations.load() - before;
     state.counters["allocations_per_frame"] =
         benchmark::Counter(static_cast<double>(steady) / static_cast<double>(state.iterations()));

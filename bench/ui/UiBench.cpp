@@ -16,11 +16,8 @@ using namespace kami;
 namespace {
 
 const char* const kLines[] = {
-    "Once upon a time, a storyteller came to town.",
-    "背包沒空間。已放入收藏庫。",
-    "スペースが足りない！",
-    "The demon's ad minions pop up like banners.",
-    "「你好」他說，然後跳了起來。",
+    "Once upon a time, a storyteller came to town.", "背包沒空間。已放入收藏庫。",   "スペースが足りない！",
+    "The demon's ad minions pop up like banners.",   "「你好」他說，然後跳了起來。",
 };
 
 struct BenchScreen {
@@ -30,17 +27,21 @@ struct BenchScreen {
         Node* canvas = engine.CreateRoot("Canvas");
         canvas->AddComponent<Canvas>();
         std::string error;
-        auto badge = Sprite::FromFile(std::filesystem::path(KAMISHIBAI_SOURCE_DIR) / "tests/fixtures/ui/badge.svg", error);
+        auto badge = Sprite::FromFile(
+            std::filesystem::path(KAMISHIBAI_SOURCE_DIR) / "tests/fixtures/ui/badge.svg", error);
         for (int i = 0; i < 300; ++i) {
             Node* n = canvas->CreateChild("Image");
-            n->rect.anchoredPosition = {static_cast<float>((i % 15) * 70 - 490), static_cast<float>((i / 15) * 90 - 860)};
+            n->rect.anchoredPosition = {static_cast<float>((i % 15) * 70 - 490),
+                                        static_cast<float>((i / 15) * 90 - 860)};
             n->rect.sizeDelta = {120, 60};
             if (i % 10 == 5) n->rect.localEulerAngles = {0, 0, 8}; // a few tilted cards
             auto* img = n->AddComponent<Image>();
             // Pictures keep their own colours (white, opaque); plain panels are tinted, some
             // translucent.
-            if (i % 3 == 0) img->sprite = badge;
-            else img->color = {0.5f + (i % 5) * 0.1f, 0.4f, 0.3f, i % 4 == 0 ? 0.7f : 1.0f};
+            if (i % 3 == 0)
+                img->sprite = badge;
+            else
+                img->color = {0.5f + (i % 5) * 0.1f, 0.4f, 0.3f, i % 4 == 0 ? 0.7f : 1.0f};
             if (i % 10 == 0) {
                 img->type = Image::Type::Filled;
                 img->fillMethod = Image::FillMethod::Radial360;
@@ -50,7 +51,8 @@ struct BenchScreen {
         }
         for (int i = 0; i < 50; ++i) {
             Node* n = canvas->CreateChild("Text");
-            n->rect.anchoredPosition = {static_cast<float>((i % 2) * 500 - 250), static_cast<float>(i * 36 - 900)};
+            n->rect.anchoredPosition = {static_cast<float>((i % 2) * 500 - 250),
+                                        static_cast<float>(i * 36 - 900)};
             n->rect.sizeDelta = {480, 120};
             auto* t = n->AddComponent<Text>();
             t->text = kLines[i % 5];
@@ -67,8 +69,10 @@ struct BenchScreen {
 
 void Report(benchmark::State& state, const RenderStats& before, const RenderStats& after) {
     double frames = static_cast<double>(state.iterations());
-    state.counters["textLayouts/frame"] = static_cast<double>(after.textLayouts - before.textLayouts) / frames;
-    state.counters["rasters/frame"] = static_cast<double>(after.spritesRasterised - before.spritesRasterised) / frames;
+    state.counters["textLayouts/frame"] =
+        static_cast<double>(after.textLayouts - before.textLayouts) / frames;
+    state.counters["rasters/frame"] =
+        static_cast<double>(after.spritesRasterised - before.spritesRasterised) / frames;
     state.counters["drawCalls"] = static_cast<double>(after.drawCalls);
 }
 
@@ -77,7 +81,8 @@ void Report(benchmark::State& state, const RenderStats& before, const RenderStat
 void BM_AnimatedFrame(benchmark::State& state) {
     BenchScreen s;
     Renderer& r = s.offscreen.GetRenderer();
-    for (int i = 0; i < 30; ++i) r.DrawFrame(s.engine); // warm: rasters settle, glyphs, layouts
+    for (int i = 0; i < 30; ++i)
+        r.DrawFrame(s.engine); // warm: rasters settle, glyphs, layouts
     RenderStats before = r.Stats();
     float x = 0;
     for (auto _ : state) {
@@ -98,7 +103,8 @@ void BM_FadeFrame(benchmark::State& state) {
     auto* img = veil->AddComponent<Image>();
     img->color = {1, 1, 1, 0.5f};
     Renderer& r = s.offscreen.GetRenderer();
-    for (int i = 0; i < 30; ++i) r.DrawFrame(s.engine);
+    for (int i = 0; i < 30; ++i)
+        r.DrawFrame(s.engine);
     int step = 0;
     for (auto _ : state) {
         img->color.a = 0.2f + 0.6f * static_cast<float>(++step % 50) / 50.0f;
@@ -111,10 +117,12 @@ BENCHMARK(BM_FadeFrame)->Unit(benchmark::kMillisecond);
 void BM_UnchangedFrame(benchmark::State& state) {
     BenchScreen s;
     Renderer& r = s.offscreen.GetRenderer();
-    for (int i = 0; i < 30; ++i) r.DrawFrame(s.engine);
+    for (int i = 0; i < 30; ++i)
+        r.DrawFrame(s.engine);
     RenderStats before = r.Stats();
     std::int64_t redraws = 0;
-    for (auto _ : state) redraws += r.Prepare(s.engine);
+    for (auto _ : state)
+        redraws += r.Prepare(s.engine);
     Report(state, before, r.Stats());
     state.counters["redraws"] = static_cast<double>(redraws);
 }
@@ -124,7 +132,8 @@ BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMicrosecond);
 void BM_EveryTextChanges(benchmark::State& state) {
     BenchScreen s;
     Renderer& r = s.offscreen.GetRenderer();
-    for (int i = 0; i < 30; ++i) r.DrawFrame(s.engine);
+    for (int i = 0; i < 30; ++i)
+        r.DrawFrame(s.engine);
     RenderStats before = r.Stats();
     // Character boundaries of each line, so every frame reveals one more character.
     std::vector<std::vector<std::size_t>> cuts;
@@ -152,14 +161,15 @@ BENCHMARK(BM_EveryTextChanges)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-
 namespace {
 // The same animated frame without the texts and without the pictures, to see what each costs.
 void BM_AnimatedFrameImagesOnly(benchmark::State& state) {
     BenchScreen s;
-    for (Text* t : s.texts) t->GetNode()->SetActive(false);
+    for (Text* t : s.texts)
+        t->GetNode()->SetActive(false);
     Renderer& r = s.offscreen.GetRenderer();
-    for (int i = 0; i < 30; ++i) r.DrawFrame(s.engine);
+    for (int i = 0; i < 30; ++i)
+        r.DrawFrame(s.engine);
     float x = 0;
     for (auto _ : state) {
         s.images[7]->rect.anchoredPosition.x = (x += 1);
@@ -170,9 +180,11 @@ BENCHMARK(BM_AnimatedFrameImagesOnly)->Unit(benchmark::kMillisecond);
 
 void BM_AnimatedFrameTextsOnly(benchmark::State& state) {
     BenchScreen s;
-    for (Node* n : s.images) n->SetActive(false);
+    for (Node* n : s.images)
+        n->SetActive(false);
     Renderer& r = s.offscreen.GetRenderer();
-    for (int i = 0; i < 30; ++i) r.DrawFrame(s.engine);
+    for (int i = 0; i < 30; ++i)
+        r.DrawFrame(s.engine);
     float x = 0;
     for (auto _ : state) {
         s.texts[7]->GetNode()->rect.anchoredPosition.x = (x += 1);

@@ -15,11 +15,13 @@ namespace kami {
 namespace fs = std::filesystem;
 namespace {
 
-int LineOf(const YAML::Node& n) { return YamlLine(n); }
+int LineOf(const YAML::Node& n) {
+    return YamlLine(n);
+}
 
 // Where key values that are assets come from, and where their errors go.
 class KeyContext final : public LoadContext {
-  public:
+public:
     explicit KeyContext(std::string& message) : message(message) {}
     void Error(int, std::string m) override {
         if (message.empty()) message = std::move(m);
@@ -37,7 +39,7 @@ class KeyContext final : public LoadContext {
 };
 
 class Parser {
-  public:
+public:
     explicit Parser(std::string source) : source(std::move(source)) {}
 
     std::string source;

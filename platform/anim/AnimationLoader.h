@@ -43,7 +43,7 @@ namespace kami {
 //       events:                          # method on the components of the animator's node
 //         - {time: 0.5, method: ContinueDialogue, argument: 1, type: HideDialogueAnim}
 class AnimationLoader final {
-  public:
+public:
     [[nodiscard]] static std::shared_ptr<AnimatorController>
     ParseController(std::string_view yaml, const std::string& source, std::string& error);
     [[nodiscard]] static std::shared_ptr<AnimationClip>

@@ -10,14 +10,14 @@ class Animator;
 // Update and routines, before LateUpdate): by scaled time, or by real time for animators whose
 // update mode is UnscaledTime. Animators advance in the order they were created.
 class AnimationSystem final : public EngineSystem {
-  public:
+public:
     explicit AnimationSystem(Engine& engine) : engine(engine) {}
     void Animate() override;
 
     // Called by every animator when it is made; the list forgets it once it is destroyed.
     static void Track(Animator* animator);
 
-  private:
+private:
     Engine& engine;
 };
 

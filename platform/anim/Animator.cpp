@@ -290,7 +290,9 @@ AnimatorTransitionInfo Animator::GetAnimatorTransitionInfo(int layer) const {
     return info;
 }
 
-bool Animator::HasState(std::string_view state) const { return controller && controller->FindState(state) >= 0; }
+bool Animator::HasState(std::string_view state) const {
+    return controller && controller->FindState(state) >= 0;
+}
 
 bool Animator::HasAnimations() const {
     return controller && controller->HasAnimations();

@@ -51,7 +51,7 @@ struct AnimatorTransitionInfo {
 // Only what the current state (and, during a cross-fade, its target) animates is written;
 // anything else keeps its value.
 class Animator final : public Component {
-  public:
+public:
     // "Time omitted": play a state from 0 unless it is already the current one, which then
     // continues without a restart.
     static constexpr float kKeepTime = -std::numeric_limits<float>::infinity();
@@ -105,7 +105,7 @@ class Animator final : public Component {
     void Awake() override;
     void OnHierarchyDeactivated() override;
 
-  private:
+private:
     struct Playhead {
         int state = -1;
         double time = 0;   // clip seconds since the state started, unbounded

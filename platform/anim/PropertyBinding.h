@@ -12,7 +12,7 @@ struct FieldInfo;
 // One animated property of one animator, resolved on its tree: the node, the component and the
 // field it writes. Held by handles, so a target destroyed meanwhile is skipped, not written.
 class PropertyBinding final {
-  public:
+public:
     // Looks the property up below `root`; false (and `why` says what is missing) if it is not there.
     bool Resolve(Node& root, const AnimatedProperty& property, std::string& why);
     [[nodiscard]] bool Resolved() const { return resolved; }
@@ -24,7 +24,7 @@ class PropertyBinding final {
     AnimationSample defaultValue;
     bool hasDefault = false;
 
-  private:
+private:
     const AnimatedProperty* property = nullptr;
     Ref<Node> node;
     Ref<Component> component;

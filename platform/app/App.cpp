@@ -1,15 +1,15 @@
 #include "platform/app/App.h"
 
-#include "platform/app/SdlBackend.h"
 #include "platform/anim/AnimationSystem.h"
+#include "platform/app/SdlBackend.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
 #include "platform/input/Input.h"
 #include "platform/physics2d/TriggerContacts.h"
-#include "platform/engine/Random.h"
+#include "platform/render/OffscreenRenderer.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
-#include "platform/render/OffscreenRenderer.h"
 #include "platform/ui/EventSystem.h"
 
 namespace kami {
@@ -33,8 +33,10 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
         PersistentData::SetDirectory(options.dataDir);
         Preferences::Reload();
     }
-    if (options.seed) Random::InitState(*options.seed);
-    else Random::SeedFromEntropy();
+    if (options.seed)
+        Random::InitState(*options.seed);
+    else
+        Random::SeedFromEntropy();
     engine = std::make_unique<Engine>();
     engine->AddSystem(&inputSystem);
     InstallPhysics2D(*engine);
@@ -65,14 +67,18 @@ App::~App() {
     if (current == this) current = previous;
 }
 
-App* App::Current() { return current; }
+App* App::Current() {
+    return current;
+}
 
 void App::Quit(int exitCode) {
     quitRequested = true;
     quitCode = exitCode;
 }
 
-void App::RunFrame(double seconds) { engine->Step(seconds); }
+void App::RunFrame(double seconds) {
+    engine->Step(seconds);
+}
 
 bool App::Start() {
     quitRequested = false;
@@ -88,7 +94,9 @@ bool App::Tick() {
     return !quitRequested;
 }
 
-int App::QuitCode() const { return quitCode; }
+int App::QuitCode() const {
+    return quitCode;
+}
 
 int App::Run() {
     if (!Start()) return 1;

@@ -22,12 +22,13 @@ struct AppOptions {
     std::string renderer; // "software" or "accelerated"
     bool checkContent = false;
     int testChapter = 0;
-    double frameTime = 1.0 / 60.0; // headless fixed frame time
+    double frameTime = 1.0 / 60.0;                             // headless fixed frame time
     std::vector<std::pair<std::string, std::string>> settings; // --set key=value
 };
 
 // Parses the command line. Returns false with `error` set for an unknown option or a bad value.
-[[nodiscard]] bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options, std::string& error);
+[[nodiscard]] bool ParseCommandLine(int argc, const char* const* argv, AppOptions& options,
+                                    std::string& error);
 [[nodiscard]] std::string UsageText(const char* program);
 
 } // namespace kami

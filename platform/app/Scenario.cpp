@@ -22,9 +22,13 @@ namespace kami {
 namespace fs = std::filesystem;
 namespace {
 
-int LineOf(const YAML::Node& n) { return n.Mark().line + 1; }
+int LineOf(const YAML::Node& n) {
+    return n.Mark().line + 1;
+}
 
-Value YamlValue(const YAML::Node& n) { return YamlToValue(n); }
+Value YamlValue(const YAML::Node& n) {
+    return YamlToValue(n);
+}
 
 struct StepFailure {
     std::string message;
@@ -79,7 +83,8 @@ private:
             target = spec.substr(hash + 1);
         }
         auto dot = target.find('.');
-        if (dot == std::string::npos) throw StepFailure{"\"" + spec + "\" is not Type.field or path#Type.field"};
+        if (dot == std::string::npos)
+            throw StepFailure{"\"" + spec + "\" is not Type.field or path#Type.field"};
         std::string typeName = target.substr(0, dot), field = target.substr(dot + 1);
         const TypeInfo* info = TypeRegistry::Find(typeName);
         if (!info) throw StepFailure{"unknown type " + typeName};
@@ -121,8 +126,9 @@ private:
         Node* node = NodeAt(path);
         if (y["active"]) {
             bool want = y["active"].as<bool>();
-            return node->ActiveInHierarchy() == want ? ""
-                                                      : std::string("active in hierarchy ") + (node->ActiveInHierarchy() ? "true" : "false");
+            return node->ActiveInHierarchy() == want
+                       ? ""
+                       : std::string("active in hierarchy ") + (node->ActiveInHierarchy() ? "true" : "false");
         }
         if (y["position"] || y["world"]) {
             const bool world = static_cast<bool>(y["world"]);
@@ -161,7 +167,8 @@ private:
 
     std::string Compare(const Value& actual, const YAML::Node& y, const char* key) {
         auto num = [&](const char* k) {
-            if (!actual.IsNumber() && !actual.isEnum) throw StepFailure{std::string(k) + " needs a number, found " + actual.ToString()};
+            if (!actual.IsNumber() && !actual.isEnum)
+                throw StepFailure{std::string(k) + " needs a number, found " + actual.ToString()};
             return actual.isEnum ? static_cast<double>(actual.integer) : actual.AsNumber();
         };
         if (*key) {
@@ -186,7 +193,8 @@ void Runner::Run(const YAML::Node& step) {
         Frames(arg.as<long>());
     } else if (kind == "seconds") {
         const double until = engine().time.unscaledTime + arg.as<double>();
-        while (engine().time.unscaledTime + 1e-9 < until) Frames(1);
+        while (engine().time.unscaledTime + 1e-9 < until)
+            Frames(1);
     } else if (kind == "until") {
         const double timeout = arg["timeout"] ? arg["timeout"].as<double>() : 10.0;
         const double deadline = engine().time.unscaledTime + timeout;
@@ -214,7 +222,8 @@ void Runner::Run(const YAML::Node& step) {
         Input::FeedPointerDown(from);
         Frames(1);
         for (long i = 1; i <= frames; ++i) {
-            Input::FeedPointerMove(Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(frames)));
+            Input::FeedPointerMove(
+                Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(frames)));
             Frames(1);
         }
         Input::FeedPointerUp(to);
@@ -229,11 +238,14 @@ void Runner::Run(const YAML::Node& step) {
         std::string found = Check(arg);
         if (!found.empty()) throw StepFailure{"found " + found};
     } else if (kind == "screenshot") {
-        if (!app.screenshot) throw StepFailure{"screenshots need the renderer, which this build does not have"};
+        if (!app.screenshot)
+            throw StepFailure{"screenshots need the renderer, which this build does not have"};
         std::string error;
         if (!app.screenshot(arg.Scalar(), error)) throw StepFailure{error};
     } else {
-        throw StepFailure{"unknown step \"" + kind + "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, screenshot)"};
+        throw StepFailure{
+            "unknown step \"" + kind +
+            "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, screenshot)"};
     }
 }
 
@@ -292,7 +304,8 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
 
     App app(options);
     if (doc["prefs"]) {
-        for (const auto& kv : doc["prefs"]) Preferences::SetInt(kv.first.Scalar(), kv.second.as<int>());
+        for (const auto& kv : doc["prefs"])
+            Preferences::SetInt(kv.first.Scalar(), kv.second.as<int>());
         Preferences::Save();
     }
     if (prepare) prepare(app);
@@ -308,10 +321,12 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
         try {
             runner.Run(step);
         } catch (const StepFailure& f) {
-            out << "FAIL step " << index << " (line " << LineOf(step) << "): " << what << ": " << f.message << "\n";
+            out << "FAIL step " << index << " (line " << LineOf(step) << "): " << what << ": " << f.message
+                << "\n";
             return 1;
         } catch (const YAML::Exception& e) {
-            out << "FAIL step " << index << " (line " << LineOf(step) << "): " << what << ": bad step: " << e.msg << "\n";
+            out << "FAIL step " << index << " (line " << LineOf(step) << "): " << what
+                << ": bad step: " << e.msg << "\n";
             return 1;
         }
         out << "ok   step " << index << " (line " << LineOf(step) << "): " << what << "\n";

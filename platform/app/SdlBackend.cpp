@@ -31,7 +31,9 @@ void ParseSize(const std::string& text, int& w, int& h) {
 
 SdlBackend::SdlBackend(const AppOptions& o) : options(o) {}
 
-SdlBackend::~SdlBackend() { Close(); }
+SdlBackend::~SdlBackend() {
+    Close();
+}
 
 bool SdlBackend::Open(Engine& e) {
     engine = &e;
@@ -54,8 +56,8 @@ bool SdlBackend::Open(Engine& e) {
     // software rasteriser per frame; accelerated is there for real GPUs.
     bool accelerated = options.renderer == "accelerated";
     if (accelerated) {
-        sdl = SDL_CreateRenderer(window, -1,
-                                 SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        sdl = SDL_CreateRenderer(
+            window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         if (!sdl) LogWarning(std::string("no accelerated renderer, drawing in software: ") + SDL_GetError());
     }
     if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
@@ -82,7 +84,8 @@ void SdlBackend::UpdateGameArea(Engine& e) {
     areaW = dw;
     areaH = dh;
     if (static_cast<long long>(dw) * kReferenceHeight > static_cast<long long>(dh) * kReferenceWidth) {
-        areaW = std::max(1, static_cast<int>(std::lround(static_cast<double>(dh) * kReferenceWidth / kReferenceHeight)));
+        areaW = std::max(
+            1, static_cast<int>(std::lround(static_cast<double>(dh) * kReferenceWidth / kReferenceHeight)));
         areaX = (dw - areaW) / 2;
     }
     e.screenSize = {static_cast<float>(areaW), static_cast<float>(areaH)};
@@ -104,25 +107,48 @@ bool SdlBackend::PumpEvents(Engine& e) {
     while (SDL_PollEvent(&ev)) {
         if (devGui && devGui->ProcessEvent(ev)) continue;
         switch (ev.type) {
-        case SDL_QUIT: keepRunning = false; break;
+        case SDL_QUIT:
+            keepRunning = false;
+            break;
         case SDL_WINDOWEVENT:
             switch (ev.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESIZED: UpdateGameArea(e); break;
-            case SDL_WINDOWEVENT_EXPOSED: dirty = true; break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: e.SendApplicationFocus(true); break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: e.SendApplicationFocus(false); break;
-            case SDL_WINDOWEVENT_MINIMIZED: e.SendApplicationPause(true); break;
-            case SDL_WINDOWEVENT_RESTORED: e.SendApplicationPause(false); dirty = true; break;
-            default: break;
+            case SDL_WINDOWEVENT_RESIZED:
+                UpdateGameArea(e);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                dirty = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                e.SendApplicationFocus(true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                e.SendApplicationFocus(false);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                e.SendApplicationPause(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                e.SendApplicationPause(false);
+                dirty = true;
+                break;
+            default:
+                break;
             }
             break;
-        case SDL_APP_WILLENTERBACKGROUND: e.SendApplicationPause(true); break;
-        case SDL_APP_DIDENTERFOREGROUND: e.SendApplicationPause(false); dirty = true; break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            e.SendApplicationPause(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            e.SendApplicationPause(false);
+            dirty = true;
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (ev.button.which == SDL_TOUCH_MOUSEID) break; // fingers are handled as fingers
-            if (ev.button.button == SDL_BUTTON_LEFT) Input::FeedPointerDown(ToScreen(ev.button.x, ev.button.y));
-            else if (ev.button.button == SDL_BUTTON_RIGHT) Input::FeedSecondaryPress(ToScreen(ev.button.x, ev.button.y));
+            if (ev.button.button == SDL_BUTTON_LEFT)
+                Input::FeedPointerDown(ToScreen(ev.button.x, ev.button.y));
+            else if (ev.button.button == SDL_BUTTON_RIGHT)
+                Input::FeedSecondaryPress(ToScreen(ev.button.x, ev.button.y));
             break;
         case SDL_MOUSEBUTTONUP:
             if (ev.button.which == SDL_TOUCH_MOUSEID) break;
@@ -137,7 +163,8 @@ bool SdlBackend::PumpEvents(Engine& e) {
         case SDL_FINGERUP: {
             int ww = 0, wh = 0;
             SDL_GetWindowSize(window, &ww, &wh);
-            Vector2 p = ToScreen(ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh));
+            Vector2 p =
+                ToScreen(ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh));
             if (ev.type == SDL_FINGERDOWN) {
                 ++fingersDown;
                 // Two fingers landing in the same frame are the secondary pointer.
@@ -158,9 +185,11 @@ bool SdlBackend::PumpEvents(Engine& e) {
             break;
         }
         case SDL_KEYDOWN:
-            if (!ev.key.repeat && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK)) Input::FeedBack();
+            if (!ev.key.repeat && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK))
+                Input::FeedBack();
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return keepRunning;

@@ -13,8 +13,9 @@ AudioClip::AudioClip(Token, std::vector<float> s, int c, int rate, std::string n
     : samples(std::move(s)), channels(c), sampleRate(rate),
       frames(static_cast<std::int64_t>(samples.size() / static_cast<std::size_t>(c))), name(std::move(n)) {}
 
-std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::vector<float> interleaved, int channels, int sampleRate,
-                                                        std::string name, std::string* error) {
+std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::vector<float> interleaved, int channels,
+                                                        int sampleRate, std::string name,
+                                                        std::string* error) {
     if (channels < 1 || channels > MaxChannels) {
         if (error) *error = std::to_string(channels) + " channels; only mono and stereo are supported";
         return nullptr;
@@ -24,11 +25,12 @@ std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::vector<float> inter
         return nullptr;
     }
     interleaved.resize(interleaved.size() - interleaved.size() % static_cast<std::size_t>(channels));
-    return std::make_shared<const AudioClip>(Token{}, std::move(interleaved), channels, sampleRate, std::move(name));
+    return std::make_shared<const AudioClip>(Token{}, std::move(interleaved), channels, sampleRate,
+                                             std::move(name));
 }
 
-std::shared_ptr<const AudioClip> AudioClip::Decode(std::span<const std::uint8_t> bytes, const std::string& name,
-                                                   std::string& error) {
+std::shared_ptr<const AudioClip> AudioClip::Decode(std::span<const std::uint8_t> bytes,
+                                                   const std::string& name, std::string& error) {
     DecodedAudio decoded;
     bool ok = false;
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {

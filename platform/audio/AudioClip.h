@@ -17,8 +17,9 @@ public:
 
     // Takes interleaved samples; a trailing partial frame is dropped. Returns null (and says why in
     // `error`) for a channel count other than 1 or 2 or a rate outside 1..384000 Hz.
-    [[nodiscard]] static std::shared_ptr<const AudioClip> FromSamples(std::vector<float> interleaved, int channels,
-                                                                      int sampleRate, std::string name,
+    [[nodiscard]] static std::shared_ptr<const AudioClip> FromSamples(std::vector<float> interleaved,
+                                                                      int channels, int sampleRate,
+                                                                      std::string name,
                                                                       std::string* error = nullptr);
 
     // Decodes an OGG Vorbis or WAV file, told apart by its first bytes rather than its extension.

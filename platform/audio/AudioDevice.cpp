@@ -82,7 +82,8 @@ void AudioDevice::Advance(double seconds) {
 
 void AudioDevice::Callback(void* user, std::uint8_t* stream, int length) {
     auto* self = static_cast<AudioDevice*>(user);
-    self->mixer.Mix(std::span<float>(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float)));
+    self->mixer.Mix(
+        std::span<float>(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float)));
 }
 
 } // namespace kami

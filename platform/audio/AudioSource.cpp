@@ -75,7 +75,9 @@ bool AudioSource::isPlaying() const {
     return voice && voice->IsPlaying();
 }
 
-double AudioSource::time() const { return voice ? voice->Position() : 0; }
+double AudioSource::time() const {
+    return voice ? voice->Position() : 0;
+}
 
 void AudioSource::SetTime(double seconds) {
     if (voice) voice->SetPosition(seconds);
@@ -83,14 +85,18 @@ void AudioSource::SetTime(double seconds) {
 
 void AudioSource::GetOutputData(std::span<float> out, int channel) const {
     Sync();
-    if (voice) voice->OutputSamples(out, channel);
-    else std::fill(out.begin(), out.end(), 0.0f);
+    if (voice)
+        voice->OutputSamples(out, channel);
+    else
+        std::fill(out.begin(), out.end(), 0.0f);
 }
 
 void AudioSource::GetSpectrumData(std::span<float> out, int channel, SpectrumWindow window) const {
     Sync();
-    if (voice) voice->Spectrum(out, channel, window);
-    else std::fill(out.begin(), out.end(), 0.0f);
+    if (voice)
+        voice->Spectrum(out, channel, window);
+    else
+        std::fill(out.begin(), out.end(), 0.0f);
 }
 
 KAMI_REGISTER_TYPES {

@@ -52,7 +52,8 @@ public:
     [[nodiscard]] double time() const;
     void SetTime(double seconds);
     void GetOutputData(std::span<float> out, int channel) const;
-    void GetSpectrumData(std::span<float> out, int channel, SpectrumWindow window = SpectrumWindow::BlackmanHarris) const;
+    void GetSpectrumData(std::span<float> out, int channel,
+                         SpectrumWindow window = SpectrumWindow::BlackmanHarris) const;
 
     void Awake() override;
     void OnEnable() override;

@@ -23,7 +23,8 @@ Mixer::Mixer(int rate)
 
 Mixer::~Mixer() {
     std::lock_guard lock(mutex);
-    for (MixerSource* source : sources) source->mixer = nullptr;
+    for (MixerSource* source : sources)
+        source->mixer = nullptr;
 }
 
 int Mixer::SampleRate() const {
@@ -34,7 +35,8 @@ int Mixer::SampleRate() const {
 void Mixer::SetSampleRate(int rate) {
     std::lock_guard lock(mutex);
     sampleRate = std::max(rate, 1);
-    for (const MixerSource* source : sources) source->PrepareFilters(sampleRate, source->pitch);
+    for (const MixerSource* source : sources)
+        source->PrepareFilters(sampleRate, source->pitch);
 }
 
 void Mixer::SetMasterVolume(float decibels) {

@@ -26,11 +26,13 @@ std::unique_lock<std::mutex> MixerSource::Lock() const {
 
 void MixerSource::PrepareFilters(int outputRate, float atPitch, const AudioClip* extra) const {
     auto prepare = [&](const AudioClip* c) {
-        if (c && atPitch > 0.0f) Resampler::Prepare(static_cast<double>(atPitch) * c->SampleRate() / outputRate);
+        if (c && atPitch > 0.0f)
+            Resampler::Prepare(static_cast<double>(atPitch) * c->SampleRate() / outputRate);
     };
     prepare(clip.get());
     prepare(extra);
-    for (const OneShot& s : oneShots) prepare(s.clip.get());
+    for (const OneShot& s : oneShots)
+        prepare(s.clip.get());
 }
 
 void MixerSource::PrepareFilters(float atPitch, const AudioClip* extra) const {
@@ -140,7 +142,8 @@ void MixerSource::SetPosition(double seconds) {
 bool MixerSource::Render(float* left, float* right, int frames, int outputRate) {
     if (paused) return false;
     const bool mainVoice = playing && clip;
-    const bool anyOneShot = std::any_of(oneShots.begin(), oneShots.end(), [](const OneShot& s) { return s.active; });
+    const bool anyOneShot =
+        std::any_of(oneShots.begin(), oneShots.end(), [](const OneShot& s) { return s.active; });
     if (!mainVoice && !anyOneShot) return false;
     const bool audible = !mute && volume > 0.0f;
     if (audible) {
@@ -150,7 +153,8 @@ bool MixerSource::Render(float* left, float* right, int frames, int outputRate) 
     auto advance = [&](const AudioClip& c, double& pos, bool looping, float gain) {
         const double step = static_cast<double>(pitch) * c.SampleRate() / outputRate;
         if (step <= 0.0) return true;
-        if (audible && gain > 0.0f) return Resampler::Render(c, pos, step, looping, gain, left, right, frames);
+        if (audible && gain > 0.0f)
+            return Resampler::Render(c, pos, step, looping, gain, left, right, frames);
         return Resampler::Skip(c, pos, step, looping, frames);
     };
     if (mainVoice && !advance(*clip, position, loop, volume)) {
@@ -206,7 +210,8 @@ void MixerSource::CopyHistory(float* out, std::size_t count, int channel) const 
 void MixerSource::OutputSamples(std::span<float> out, int channel) const {
     if (channel < 0 || channel > 1) {
         Log::Once("audio-output-channel", LogLevel::Error,
-                  "Audio: output data asked for channel " + std::to_string(channel) + "; there are channels 0 and 1");
+                  "Audio: output data asked for channel " + std::to_string(channel) +
+                      "; there are channels 0 and 1");
         std::fill(out.begin(), out.end(), 0.0f);
         return;
     }
@@ -216,9 +221,10 @@ void MixerSource::OutputSamples(std::span<float> out, int channel) const {
 
 void MixerSource::Spectrum(std::span<float> out, int channel, SpectrumWindow window) const {
     if (!SpectrumAnalyzer::ValidBinCount(out.size()) || channel < 0 || channel > 1) {
-        Log::Once("audio-spectrum-size", LogLevel::Error,
-                  "Audio: spectrum needs a power-of-two bin count from 64 to 8192 and channel 0 or 1 (asked for " +
-                      std::to_string(out.size()) + " bins of channel " + std::to_string(channel) + ")");
+        Log::Once(
+            "audio-spectrum-size", LogLevel::Error,
+            "Audio: spectrum needs a power-of-two bin count from 64 to 8192 and channel 0 or 1 (asked for " +
+                std::to_string(out.size()) + " bins of channel " + std::to_string(channel) + ")");
         std::fill(out.begin(), out.end(), 0.0f);
         return;
     }

@@ -72,7 +72,8 @@ public:
     void OutputSamples(std::span<float> out, int channel) const;
     // Spectrum of the last 2 × out.size() frames of `channel`; out.size() is a power of two in
     // 64..8192, bin k around k × (rate / 2) / out.size(). Scale as documented on SpectrumAnalyzer.
-    void Spectrum(std::span<float> out, int channel, SpectrumWindow window = SpectrumWindow::BlackmanHarris) const;
+    void Spectrum(std::span<float> out, int channel,
+                  SpectrumWindow window = SpectrumWindow::BlackmanHarris) const;
 
 private:
     friend class Mixer;

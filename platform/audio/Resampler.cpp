@@ -68,8 +68,8 @@ inline float Weight(const float* table, float distance) {
 
 struct Bank {
     float cutoff = 0.0f;
-    int half = 0; // taps on each side of the position
-    int taps = 0; // 2 × half, padded with zero weights to a multiple of 4
+    int half = 0;              // taps on each side of the position
+    int taps = 0;              // 2 × half, padded with zero weights to a multiple of 4
     std::vector<float> mono;   // (Phases + 1) rows of `taps`
     std::vector<float> stereo; // the same rows with every weight twice, for interleaved frames
 };
@@ -91,7 +91,9 @@ int BankIndex(double step) {
     return static_cast<int>(std::ceil((step - 1.0) * StepGrid));
 }
 
-float CutoffOf(double step) { return static_cast<float>(Resampler::Passband * std::min(1.0, 1.0 / step)); }
+float CutoffOf(double step) {
+    return static_cast<float>(Resampler::Passband * std::min(1.0, 1.0 / step));
+}
 
 std::unique_ptr<Bank> BuildBank(int index) {
     auto bank = std::make_unique<Bank>();
@@ -135,7 +137,8 @@ inline Float4 Load4(const float* p) {
 
 // One output frame from the bank: the two phase rows around the position, blended, dotted with
 // the clip frames they cover. `s` points at the first frame the taps read.
-inline void Filter(const Bank& bank, int channels, const float* s, int row, float blend, float& left, float& right) {
+inline void Filter(const Bank& bank, int channels, const float* s, int row, float blend, float& left,
+                   float& right) {
     const int taps = bank.taps;
     if (channels == 1) {
         const float* w0 = bank.mono.data() + static_cast<std::size_t>(row) * taps;
@@ -174,7 +177,9 @@ inline bool Keep(double& position, double length, bool loop) {
 
 } // namespace
 
-void Resampler::Prepare() { (void)Table(); }
+void Resampler::Prepare() {
+    (void)Table();
+}
 
 void Resampler::Prepare(double step) {
     const int index = BankIndex(step);
@@ -194,8 +199,8 @@ bool Resampler::Skip(const AudioClip& clip, double& position, double step, bool 
     return Keep(position, length, loop);
 }
 
-bool Resampler::Render(const AudioClip& clip, double& position, double step, bool loop, float gain, float* left,
-                       float* right, int frames) {
+bool Resampler::Render(const AudioClip& clip, double& position, double step, bool loop, float gain,
+                       float* left, float* right, int frames) {
     const std::int64_t length = clip.Frames();
     if (length <= 0) return false;
     const int channels = clip.Channels();

@@ -27,8 +27,8 @@ public:
     // `step` clip frames per output frame and scaled by `gain`, into `left` and `right`. Advances
     // `position`. A looping clip wraps; otherwise returns false once the clip has run out, leaving
     // the frames after its end untouched. `step` must be > 0.
-    static bool Render(const AudioClip& clip, double& position, double step, bool loop, float gain, float* left,
-                       float* right, int frames);
+    static bool Render(const AudioClip& clip, double& position, double step, bool loop, float gain,
+                       float* left, float* right, int frames);
     // Advances `position` exactly as Render would, producing nothing (a muted voice keeps its place).
     static bool Skip(const AudioClip& clip, double& position, double step, bool loop, int frames);
 };

@@ -28,14 +28,18 @@ namespace {
 double WindowWeight(SpectrumWindow window, std::size_t n, std::size_t length) {
     const double x = 2.0 * 3.14159265358979323846 * static_cast<double>(n) / static_cast<double>(length);
     switch (window) {
-    case SpectrumWindow::Rectangular: return 1.0;
+    case SpectrumWindow::Rectangular:
+        return 1.0;
     case SpectrumWindow::Triangle: {
         double half = static_cast<double>(length) / 2.0;
         return 1.0 - std::fabs((static_cast<double>(n) - half) / half);
     }
-    case SpectrumWindow::Hamming: return 0.54 - 0.46 * std::cos(x);
-    case SpectrumWindow::Hann: return 0.5 - 0.5 * std::cos(x);
-    case SpectrumWindow::Blackman: return 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
+    case SpectrumWindow::Hamming:
+        return 0.54 - 0.46 * std::cos(x);
+    case SpectrumWindow::Hann:
+        return 0.5 - 0.5 * std::cos(x);
+    case SpectrumWindow::Blackman:
+        return 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
     case SpectrumWindow::BlackmanHarris:
         return 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
     }
@@ -73,7 +77,8 @@ void SpectrumAnalyzer::Analyze(std::span<const float> samples, std::span<float> 
         }
         plan->weightSum = static_cast<float>(sum);
     }
-    for (std::size_t n = 0; n < length; ++n) plan->input[n] = samples[n] * plan->weights[n];
+    for (std::size_t n = 0; n < length; ++n)
+        plan->input[n] = samples[n] * plan->weights[n];
     kiss_fftr(plan->config, plan->input.data(), plan->output.data());
     const float scale = 2.0f / plan->weightSum;
     for (std::size_t k = 0; k < out.size(); ++k) {

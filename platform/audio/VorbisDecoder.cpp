@@ -34,12 +34,14 @@ bool DecodeVorbis(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::s
     // The stated length comes from the last page; a damaged file may claim anything, so it only
     // reserves and never bounds what is read.
     unsigned int stated = stb_vorbis_stream_length_in_samples(v);
-    if (stated > 0 && stated < (1u << 28)) out.samples.reserve(static_cast<std::size_t>(stated) * info.channels);
+    if (stated > 0 && stated < (1u << 28))
+        out.samples.reserve(static_cast<std::size_t>(stated) * info.channels);
     float buffer[4096];
     for (;;) {
         int frames = stb_vorbis_get_samples_float_interleaved(v, info.channels, buffer, 4096);
         if (frames <= 0) break;
-        out.samples.insert(out.samples.end(), buffer, buffer + static_cast<std::size_t>(frames) * info.channels);
+        out.samples.insert(out.samples.end(), buffer,
+                           buffer + static_cast<std::size_t>(frames) * info.channels);
     }
     int endError = stb_vorbis_get_error(v);
     stb_vorbis_close(v);
@@ -50,8 +52,8 @@ bool DecodeVorbis(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::s
     const std::size_t frames = out.samples.size() / static_cast<std::size_t>(info.channels);
     const bool cutShort = stated > 0 && frames < stated;
     if (cutShort || (endError != VORBIS__no_error && endError != VORBIS_need_more_data))
-        out.warning = "stream is damaged or cut short (decoder error " + std::to_string(endError) + "); kept the " +
-                      std::to_string(frames) + " frames it holds";
+        out.warning = "stream is damaged or cut short (decoder error " + std::to_string(endError) +
+                      "); kept the " + std::to_string(frames) + " frames it holds";
     return true;
 }
 

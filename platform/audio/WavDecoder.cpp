@@ -12,7 +12,9 @@ constexpr std::uint16_t FormatPcm = 1;
 constexpr std::uint16_t FormatFloat = 3;
 constexpr std::uint16_t FormatExtensible = 0xFFFE;
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t U16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t U32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -40,22 +42,26 @@ float ReadSample(const Format& f, const std::uint8_t* p) {
         return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
     }
     switch (f.bits) {
-    case 8: return (static_cast<int>(p[0]) - 128) / 128.0f;
-    case 16: return static_cast<std::int16_t>(U16(p)) / 32768.0f;
+    case 8:
+        return (static_cast<int>(p[0]) - 128) / 128.0f;
+    case 16:
+        return static_cast<std::int16_t>(U16(p)) / 32768.0f;
     case 24: {
         std::int32_t v = static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) |
                                                    (static_cast<std::uint32_t>(p[1]) << 16) |
                                                    (static_cast<std::uint32_t>(p[2]) << 24));
         return static_cast<float>((v >> 8) / 8388608.0);
     }
-    default: return static_cast<float>(static_cast<std::int32_t>(U32(p)) / 2147483648.0);
+    default:
+        return static_cast<float>(static_cast<std::int32_t>(U32(p)) / 2147483648.0);
     }
 }
 
 } // namespace
 
 bool DecodeWav(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::string& error) {
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         error = "not a RIFF/WAVE file";
         return false;
     }
@@ -130,7 +136,8 @@ bool DecodeWav(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::stri
     out.channels = f.channels;
     out.sampleRate = f.sampleRate;
     out.samples.resize(frames * static_cast<std::size_t>(f.channels));
-    for (std::size_t i = 0; i < out.samples.size(); ++i) out.samples[i] = ReadSample(f, data.data() + i * bytesPerSample);
+    for (std::size_t i = 0; i < out.samples.size(); ++i)
+        out.samples[i] = ReadSample(f, data.data() + i * bytesPerSample);
     if (truncated) out.warning = "file is cut short; kept the " + std::to_string(frames) + " frames it holds";
     return true;
 }

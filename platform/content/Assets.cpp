@@ -20,11 +20,16 @@ State& TheState() {
 
 } // namespace
 
-void Assets::RegisterLoader(std::string kind, Loader loader) { TheState().loaders[std::move(kind)] = std::move(loader); }
+void Assets::RegisterLoader(std::string kind, Loader loader) {
+    TheState().loaders[std::move(kind)] = std::move(loader);
+}
 
-bool Assets::HasLoader(std::string_view kind) { return TheState().loaders.count(kind) != 0; }
+bool Assets::HasLoader(std::string_view kind) {
+    return TheState().loaders.count(kind) != 0;
+}
 
-std::shared_ptr<Asset> Assets::Load(std::string_view kind, const std::string& relativePath, std::string& error) {
+std::shared_ptr<Asset> Assets::Load(std::string_view kind, const std::string& relativePath,
+                                    std::string& error) {
     State& s = TheState();
     std::string key = std::string(kind) + ":" + relativePath;
     if (auto it = s.cache.find(key); it != s.cache.end()) return it->second;
@@ -79,6 +84,8 @@ const fs::path& Assets::ContentRoot() {
     return s.root;
 }
 
-void Assets::ClearCache() { TheState().cache.clear(); }
+void Assets::ClearCache() {
+    TheState().cache.clear();
+}
 
 } // namespace kami

@@ -16,7 +16,8 @@ namespace kami {
 class Assets final {
 public:
     // Reads the file and returns the asset, or null with `error` saying what is wrong.
-    using Loader = std::function<std::shared_ptr<Asset>(const std::filesystem::path& file, std::string& error)>;
+    using Loader =
+        std::function<std::shared_ptr<Asset>(const std::filesystem::path& file, std::string& error)>;
 
     static void RegisterLoader(std::string kind, Loader loader);
     [[nodiscard]] static bool HasLoader(std::string_view kind);

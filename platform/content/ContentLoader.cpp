@@ -26,9 +26,13 @@ std::string DisplayName(const fs::path& file) {
     return file.string();
 }
 
-int LineOf(const YAML::Node& n) { return YamlLine(n); }
+int LineOf(const YAML::Node& n) {
+    return YamlLine(n);
+}
 
-Value ToValue(const YAML::Node& n) { return YamlToValue(n); }
+Value ToValue(const YAML::Node& n) {
+    return YamlToValue(n);
+}
 
 // Prefabs that are being read right now: a prefab that contains itself is an error, not a hang.
 std::set<std::string>& PrefabsInProgress() {
@@ -106,8 +110,10 @@ void FileLoader::ApplyRect(RectTransform& rect, const YAML::Node& y) {
         const std::string key = kv.first.Scalar();
         Value v = ToValue(kv.second);
         const TypeDesc* v2 = DescOf<Vector2>();
-        if (key == "anchorMin") FromValue(*v2, &rect.anchorMin, v, *this);
-        else if (key == "anchorMax") FromValue(*v2, &rect.anchorMax, v, *this);
+        if (key == "anchorMin")
+            FromValue(*v2, &rect.anchorMin, v, *this);
+        else if (key == "anchorMax")
+            FromValue(*v2, &rect.anchorMax, v, *this);
         else if (key == "anchor") {
             if (FromValue(*v2, &rect.anchorMin, v, *this)) rect.anchorMax = rect.anchorMin;
         } else if (key == "stretch") {
@@ -116,19 +122,27 @@ void FileLoader::ApplyRect(RectTransform& rect, const YAML::Node& y) {
                 rect.anchorMax = {1, 1};
                 rect.sizeDelta = {0, 0};
             }
-        } else if (key == "pivot") FromValue(*v2, &rect.pivot, v, *this);
-        else if (key == "pos" || key == "anchoredPosition") FromValue(*v2, &rect.anchoredPosition, v, *this);
-        else if (key == "size" || key == "sizeDelta") FromValue(*v2, &rect.sizeDelta, v, *this);
+        } else if (key == "pivot")
+            FromValue(*v2, &rect.pivot, v, *this);
+        else if (key == "pos" || key == "anchoredPosition")
+            FromValue(*v2, &rect.anchoredPosition, v, *this);
+        else if (key == "size" || key == "sizeDelta")
+            FromValue(*v2, &rect.sizeDelta, v, *this);
         else if (key == "scale" || key == "localScale") {
-            if (v.IsNumber()) rect.localScale = {static_cast<float>(v.AsNumber()), static_cast<float>(v.AsNumber()), 1};
-            else FromValue(*DescOf<Vector3>(), &rect.localScale, v, *this);
+            if (v.IsNumber())
+                rect.localScale = {static_cast<float>(v.AsNumber()), static_cast<float>(v.AsNumber()), 1};
+            else
+                FromValue(*DescOf<Vector3>(), &rect.localScale, v, *this);
             if (v.kind == Value::Kind::List && v.items.size() == 2) rect.localScale.z = 1;
         } else if (key == "rotation" || key == "localEulerAngles") {
-            if (v.IsNumber()) rect.localEulerAngles = {0, 0, static_cast<float>(v.AsNumber())};
-            else FromValue(*DescOf<Vector3>(), &rect.localEulerAngles, v, *this);
+            if (v.IsNumber())
+                rect.localEulerAngles = {0, 0, static_cast<float>(v.AsNumber())};
+            else
+                FromValue(*DescOf<Vector3>(), &rect.localEulerAngles, v, *this);
         } else {
-            Error(LineOf(kv.first), "unknown rect field \"" + key +
-                                        "\" (known: anchorMin, anchorMax, anchor, stretch, pivot, pos, size, scale, rotation)");
+            Error(LineOf(kv.first),
+                  "unknown rect field \"" + key +
+                      "\" (known: anchorMin, anchorMax, anchor, stretch, pivot, pos, size, scale, rotation)");
         }
     }
 }
@@ -153,8 +167,10 @@ void FileLoader::ApplyComponent(Node& node, const YAML::Node& y, bool overrideOn
         if (key == "type") continue;
         if (key == "enabled") {
             Value v = ToValue(kv.second);
-            if (v.kind != Value::Kind::Bool) Error(v.line, "enabled must be true or false");
-            else comp->SetEnabled(v.boolean);
+            if (v.kind != Value::Kind::Bool)
+                Error(v.line, "enabled must be true or false");
+            else
+                comp->SetEnabled(v.boolean);
             continue;
         }
         const FieldInfo* field = info->FindField(key);
@@ -177,8 +193,10 @@ void FileLoader::ApplyNodeKeys(Node& node, const YAML::Node& y, bool isPrefabIns
             node.tag = v.Scalar();
         } else if (key == "active") {
             Value b = ToValue(v);
-            if (b.kind != Value::Kind::Bool) Error(b.line, "active must be true or false");
-            else node.SetActive(b.boolean);
+            if (b.kind != Value::Kind::Bool)
+                Error(b.line, "active must be true or false");
+            else
+                node.SetActive(b.boolean);
         } else if (key == "rect") {
             ApplyRect(node.rect, v);
         } else if (key == "components") {
@@ -186,7 +204,8 @@ void FileLoader::ApplyNodeKeys(Node& node, const YAML::Node& y, bool isPrefabIns
                 Error(LineOf(v), "components must be a list");
                 continue;
             }
-            for (const auto& c : v) ApplyComponent(node, c, isPrefabInstance);
+            for (const auto& c : v)
+                ApplyComponent(node, c, isPrefabInstance);
         } else if (key == "children") {
             if (!v.IsSequence()) {
                 Error(LineOf(v), "children must be a list");
@@ -219,8 +238,9 @@ void FileLoader::ApplyNodeKeys(Node& node, const YAML::Node& y, bool isPrefabIns
                 ApplyNodeKeys(*target, rest, true);
             }
         } else if (key != "prefab") {
-            Error(LineOf(kv.first), "unknown node field \"" + key +
-                                        "\" (known: name, tag, active, rect, components, children, prefab, overrides)");
+            Error(LineOf(kv.first),
+                  "unknown node field \"" + key +
+                      "\" (known: name, tag, active, rect, components, children, prefab, overrides)");
         }
     }
 }
@@ -234,7 +254,8 @@ std::unique_ptr<Node> FileLoader::BuildNode(const YAML::Node& y, Node* parentFor
     std::unique_ptr<Node> node;
     const bool isInstance = static_cast<bool>(y["prefab"]);
     if (isInstance) {
-        auto prefab = std::static_pointer_cast<Prefab>(LoadAsset("prefab", y["prefab"].Scalar(), LineOf(y["prefab"])));
+        auto prefab =
+            std::static_pointer_cast<Prefab>(LoadAsset("prefab", y["prefab"].Scalar(), LineOf(y["prefab"])));
         if (!prefab) return nullptr;
         node = Engine::CloneDetached(*prefab->root);
     } else {
@@ -258,7 +279,8 @@ Node* FileLoader::ResolveNode(const std::string& path, Node* from, int line) {
         for (Node* r : roots)
             if (r->name == first) {
                 if (at) {
-                    Error(line, "path \"" + path + "\" is ambiguous: two roots are named \"" + std::string(first) + "\"");
+                    Error(line, "path \"" + path + "\" is ambiguous: two roots are named \"" +
+                                    std::string(first) + "\"");
                     return nullptr;
                 }
                 at = r;
@@ -279,8 +301,8 @@ Node* FileLoader::ResolveNode(const std::string& path, Node* from, int line) {
         for (auto& c : at->Children())
             if (c->name == part) {
                 if (next) {
-                    Error(line, "path \"" + path + "\" is ambiguous: \"" + at->name + "\" has two children named \"" +
-                                    std::string(part) + "\"");
+                    Error(line, "path \"" + path + "\" is ambiguous: \"" + at->name +
+                                    "\" has two children named \"" + std::string(part) + "\"");
                     return nullptr;
                 }
                 next = c.get();
@@ -322,13 +344,17 @@ void FileLoader::ResolveReferences() {
                 }
             if (!target) {
                 const TypeInfo* wanted = TypeRegistry::Find(p.desc->refTarget);
-                Error(p.line, "node \"" + nodePath + "\" has no " + (wanted ? wanted->name : std::string("fitting component")));
+                Error(p.line, "node \"" + nodePath + "\" has no " +
+                                  (wanted ? wanted->name : std::string("fitting component")));
                 continue;
             }
         }
         if (!RefAccepts(*p.desc, target)) {
             const TypeInfo* wanted = TypeRegistry::Find(p.desc->refTarget);
-            Error(p.line, "\"" + p.path + "\" is not a " + (p.desc->refToNode ? std::string("node") : wanted ? wanted->name : "fitting component"));
+            Error(p.line, "\"" + p.path + "\" is not a " +
+                              (p.desc->refToNode ? std::string("node")
+                               : wanted          ? wanted->name
+                                                 : "fitting component"));
             continue;
         }
         p.desc->setRef(p.slot, target->GetInstanceId());
@@ -343,15 +369,18 @@ void CheckValues(const Node& node, const std::string& file, std::vector<ContentE
             if (!t->check) continue;
             std::vector<std::string> problems;
             t->check(TypeInfo::Storage(c.get()), problems);
-            for (auto& p : problems) errors.push_back({file, 0, node.Path() + "#" + c->TypeName() + ": " + p});
+            for (auto& p : problems)
+                errors.push_back({file, 0, node.Path() + "#" + c->TypeName() + ": " + p});
         }
     }
-    for (auto& child : node.Children()) CheckValues(*child, file, errors);
+    for (auto& child : node.Children())
+        CheckValues(*child, file, errors);
 }
 
 } // namespace
 
-std::vector<std::unique_ptr<Node>> ContentLoader::LoadScreenFile(const fs::path& file, std::vector<ContentError>& errors) {
+std::vector<std::unique_ptr<Node>> ContentLoader::LoadScreenFile(const fs::path& file,
+                                                                 std::vector<ContentError>& errors) {
     RegisterAssetKinds();
     FileLoader loader(file, errors);
     YAML::Node doc;
@@ -362,10 +391,12 @@ std::vector<std::unique_ptr<Node>> ContentLoader::LoadScreenFile(const fs::path&
         return out;
     }
     for (const auto& kv : doc)
-        if (kv.first.Scalar() != "nodes") loader.Error(LineOf(kv.first), "unknown screen field \"" + kv.first.Scalar() + "\"");
+        if (kv.first.Scalar() != "nodes")
+            loader.Error(LineOf(kv.first), "unknown screen field \"" + kv.first.Scalar() + "\"");
     for (const auto& n : doc["nodes"])
         if (auto node = loader.BuildNode(n, nullptr)) out.push_back(std::move(node));
-    for (auto& n : out) loader.roots.push_back(n.get());
+    for (auto& n : out)
+        loader.roots.push_back(n.get());
     loader.ResolveReferences();
     if (loader.errorCount) out.clear();
     return out;
@@ -392,8 +423,10 @@ std::unique_ptr<Node> ContentLoader::LoadPrefabFile(const fs::path& file, std::v
     return root;
 }
 
-std::vector<std::unique_ptr<Node>> ContentLoader::LoadScreen(std::string_view name, std::vector<ContentError>& errors) {
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos) {
+std::vector<std::unique_ptr<Node>> ContentLoader::LoadScreen(std::string_view name,
+                                                             std::vector<ContentError>& errors) {
+    if (name.empty() || name.find('/') != std::string_view::npos ||
+        name.find("..") != std::string_view::npos) {
         errors.push_back({std::string(name), 0, "not a screen name"});
         return {};
     }
@@ -423,7 +456,8 @@ std::vector<ContentError> ContentLoader::CheckAll() {
     for (auto& p : prefabs)
         if (auto root = LoadPrefabFile(p, errors)) CheckValues(*root, DisplayName(p), errors);
     for (auto& s : screens)
-        for (auto& root : LoadScreenFile(s, errors)) CheckValues(*root, DisplayName(s), errors);
+        for (auto& root : LoadScreenFile(s, errors))
+            CheckValues(*root, DisplayName(s), errors);
     return errors;
 }
 
@@ -431,7 +465,8 @@ ScreenBuilder ContentLoader::MakeScreenBuilder() {
     return [](std::string_view name, std::string& error) {
         std::vector<ContentError> errors;
         auto roots = LoadScreen(name, errors);
-        for (std::size_t i = 0; i < errors.size(); ++i) error += (i ? "\n" : "") + errors[i].ToString();
+        for (std::size_t i = 0; i < errors.size(); ++i)
+            error += (i ? "\n" : "") + errors[i].ToString();
         return roots;
     };
 }

@@ -25,21 +25,28 @@ Value ScalarValue(const YAML::Node& n) {
 
 } // namespace
 
-int YamlLine(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
+int YamlLine(const YAML::Node& n) {
+    return n.Mark().line >= 0 ? n.Mark().line + 1 : 0;
+}
 
 Value YamlToValue(const YAML::Node& n) {
     Value v;
     switch (n.Type()) {
-    case YAML::NodeType::Scalar: v = ScalarValue(n); break;
+    case YAML::NodeType::Scalar:
+        v = ScalarValue(n);
+        break;
     case YAML::NodeType::Sequence:
         v = Value::List();
-        for (const auto& item : n) v.items.push_back(YamlToValue(item));
+        for (const auto& item : n)
+            v.items.push_back(YamlToValue(item));
         break;
     case YAML::NodeType::Map:
         v = Value::Map();
-        for (const auto& kv : n) v.entries.emplace_back(kv.first.Scalar(), YamlToValue(kv.second));
+        for (const auto& kv : n)
+            v.entries.emplace_back(kv.first.Scalar(), YamlToValue(kv.second));
         break;
-    default: break;
+    default:
+        break;
     }
     v.line = YamlLine(n);
     return v;

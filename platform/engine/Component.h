@@ -49,8 +49,7 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-    template <class T>
-    [[nodiscard]] T* GetComponent() const;
+    template <class T> [[nodiscard]] T* GetComponent() const;
 
     virtual void Awake() {}
     virtual void OnEnable() {}

@@ -25,13 +25,16 @@ Engine::~Engine() {
     // routines go first, as they would with their nodes.
     shuttingDown = true;
     routines.StopEverything();
-    for (auto& r : roots) CallDestroyHooks(r.get());
+    for (auto& r : roots)
+        CallDestroyHooks(r.get());
     roots.clear();
     stagedRoots.clear();
     if (current == this) current = previousCurrent;
 }
 
-Engine* Engine::Current() { return current; }
+Engine* Engine::Current() {
+    return current;
+}
 
 void Engine::SetTimeScale(float scale) {
     if (scale >= 0) pendingTimeScale = scale;
@@ -41,10 +44,13 @@ void Engine::SetTimeScale(float scale) {
 
 void Engine::SetWorld(Node* node, Engine* world) {
     node->engine = world;
-    for (auto& c : node->children) SetWorld(c.get(), world);
+    for (auto& c : node->children)
+        SetWorld(c.get(), world);
 }
 
-Node* Engine::CreateRoot(std::string name) { return AttachRoot(std::make_unique<Node>(std::move(name))); }
+Node* Engine::CreateRoot(std::string name) {
+    return AttachRoot(std::make_unique<Node>(std::move(name)));
+}
 
 Node* Engine::AttachRoot(std::unique_ptr<Node> tree) {
     Node* raw = tree.get();
@@ -90,7 +96,8 @@ std::unique_ptr<Node> CloneTree(const Node& src, RemapTable& map, std::vector<Co
         map[c->GetInstanceId()] = clone->GetInstanceId();
         clones.push_back(copy->AttachComponent(std::move(clone), info));
     }
-    for (auto& child : src.Children()) copy->AddChild(CloneTree(*child, map, clones));
+    for (auto& child : src.Children())
+        copy->AddChild(CloneTree(*child, map, clones));
     return copy;
 }
 } // namespace
@@ -115,8 +122,10 @@ Node* Engine::Instantiate(const Node& source, Node* parent) {
 }
 
 void Engine::CollectComponents(Node* node, std::vector<Component*>& out) {
-    for (auto& c : node->components) out.push_back(c.get());
-    for (auto& child : node->children) CollectComponents(child.get(), out);
+    for (auto& c : node->components)
+        out.push_back(c.get());
+    for (auto& child : node->children)
+        CollectComponents(child.get(), out);
 }
 
 void Engine::Destroy(Node* node) {
@@ -128,7 +137,8 @@ void Engine::Destroy(Node* node) {
         Node* n = stack.back();
         stack.pop_back();
         n->destroying = true;
-        for (auto& c : n->children) stack.push_back(c.get());
+        for (auto& c : n->children)
+            stack.push_back(c.get());
     }
     for (Component* c : comps) {
         c->destroying = true;
@@ -183,7 +193,8 @@ void Engine::RunDelayedCalls() {
         }
     }
     std::erase_if(delayedCalls, [](const DelayedCall& c) { return !c.fn; });
-    for (auto& fn : due) fn();
+    for (auto& fn : due)
+        fn();
 }
 
 void Engine::DontDestroyOnLoad(Node* node) {
@@ -197,7 +208,8 @@ void Engine::DontDestroyOnLoad(Node* node) {
 void Engine::CallDestroyHooks(Node* node) {
     std::vector<Component*> comps;
     CollectComponents(node, comps);
-    for (Component* c : comps) c->destroying = true;
+    for (Component* c : comps)
+        c->destroying = true;
     for (Component* c : comps)
         if (c->effective) {
             c->effective = false;
@@ -290,10 +302,12 @@ void Engine::OnActivityChanged(Node* node) {
             const bool was = n->activeInHierarchy;
             n->activeInHierarchy = now;
             if (now != was) {
-                for (auto& c : n->components) changed.push_back(c.get());
+                for (auto& c : n->components)
+                    changed.push_back(c.get());
                 if (!now) deactivated.push_back(n);
             }
-            for (auto& child : n->children) Walk(child.get(), now);
+            for (auto& child : n->children)
+                Walk(child.get(), now);
         }
     } walker{changed, deactivated};
     walker.Walk(node, parentActive);
@@ -305,7 +319,8 @@ void Engine::OnActivityChanged(Node* node) {
     // Each component is looked up again by id: an earlier callback may have destroyed it.
     std::vector<ObjectId> ids;
     ids.reserve(changed.size());
-    for (Component* c : changed) ids.push_back(c->GetInstanceId());
+    for (Component* c : changed)
+        ids.push_back(c->GetInstanceId());
     for (ObjectId id : ids)
         if (auto* c = static_cast<Component*>(ObjectTable::Resolve(id))) RefreshComponent(c);
     for (Node* n : deactivated) {
@@ -317,8 +332,7 @@ void Engine::OnActivityChanged(Node* node) {
     }
 }
 
-template <class Fn>
-void Engine::ForEachUpdating(Fn&& fn) {
+template <class Fn> void Engine::ForEachUpdating(Fn&& fn) {
     if (orderDirty) RebuildOrder();
     // Iterate by index over the list as it was at the start: components added meanwhile join
     // next frame, and destroyed ones stay allocated until the end of the frame.
@@ -338,10 +352,12 @@ void Engine::RebuildOrder() {
             if (!n->ActiveInHierarchy()) return;
             for (auto& c : n->Components())
                 if (c->IsActiveAndEnabled()) out.push_back(c.get());
-            for (auto& child : n->Children()) Walk(child.get());
+            for (auto& child : n->Children())
+                Walk(child.get());
         }
     } collector{updateList};
-    for (auto& r : roots) collector.Walk(r.get());
+    for (auto& r : roots)
+        collector.Walk(r.get());
     std::stable_sort(updateList.begin(), updateList.end(),
                      [](const Component* a, const Component* b) { return a->priority < b->priority; });
 }
@@ -380,7 +396,8 @@ void Engine::Step(double realDt) {
     time.deltaTime = static_cast<float>(scaled);
     time.time += scaled;
 
-    for (auto* s : systems) s->BeginFrame();
+    for (auto* s : systems)
+        s->BeginFrame();
 
     if (time.timeScale > 0) {
         fixedAccumulator += scaled;
@@ -394,7 +411,8 @@ void Engine::Step(double realDt) {
             time.inFixedStep = true;
             RunStarts();
             ForEachUpdating([](Component* c) { c->FixedUpdate(); });
-            for (auto* s : systems) s->FixedStep();
+            for (auto* s : systems)
+                s->FixedStep();
             routines.RunFixedPhase();
             time.inFixedStep = false;
         }
@@ -402,18 +420,22 @@ void Engine::Step(double realDt) {
     }
 
     RunStarts();
-    for (auto* s : systems) s->PreUpdate();
+    for (auto* s : systems)
+        s->PreUpdate();
     ForEachUpdating([](Component* c) { c->Update(); });
     routines.RunFramePhase();
     RunDelayedCalls();
-    for (auto* s : systems) s->Animate();
+    for (auto* s : systems)
+        s->Animate();
     ForEachUpdating([](Component* c) { c->LateUpdate(); });
-    for (auto* s : systems) s->Render();
+    for (auto* s : systems)
+        s->Render();
 
     routines.RunEndOfFrame();
     FlushDestroys();
     ProcessLoads();
-    for (auto* s : systems) s->EndFrame();
+    for (auto* s : systems)
+        s->EndFrame();
     Preferences::Save();
 }
 
@@ -451,10 +473,12 @@ bool Engine::SwitchTo(std::vector<std::unique_ptr<Node>> newRoots, const std::st
     std::vector<Node*> doomed;
     for (auto& r : roots)
         if (!r->persistent) doomed.push_back(r.get());
-    for (Node* n : doomed) DestroyNow(n);
+    for (Node* n : doomed)
+        DestroyNow(n);
     currentScreen = name;
     std::vector<Node*> added;
-    for (auto& r : newRoots) added.push_back(r.get());
+    for (auto& r : newRoots)
+        added.push_back(r.get());
     for (auto& r : newRoots) {
         SetWorld(r.get(), this);
         roots.push_back(std::move(r));
@@ -466,15 +490,19 @@ bool Engine::SwitchTo(std::vector<std::unique_ptr<Node>> newRoots, const std::st
         void Walk(Node* n, bool parentActive) {
             n->activeInHierarchy = parentActive && n->ActiveSelf();
             if (n->activeInHierarchy)
-                for (auto& c : n->Components()) out.push_back(c.get());
-            for (auto& child : n->Children()) Walk(child.get(), n->activeInHierarchy);
+                for (auto& c : n->Components())
+                    out.push_back(c.get());
+            for (auto& child : n->Children())
+                Walk(child.get(), n->activeInHierarchy);
         }
     } activator{comps};
-    for (Node* r : added) activator.Walk(r, true);
+    for (Node* r : added)
+        activator.Walk(r, true);
     std::stable_sort(comps.begin(), comps.end(),
                      [](const Component* a, const Component* b) { return a->priority < b->priority; });
     std::vector<ObjectId> ids;
-    for (Component* c : comps) ids.push_back(c->GetInstanceId());
+    for (Component* c : comps)
+        ids.push_back(c->GetInstanceId());
     for (ObjectId id : ids)
         if (auto* c = static_cast<Component*>(ObjectTable::Resolve(id))) RefreshComponent(c);
     orderDirty = true;
@@ -486,8 +514,10 @@ void Engine::ProcessLoads() {
         auto op = loads.front();
         if (!staged) {
             std::string error;
-            if (screenBuilder) stagedRoots = screenBuilder(op->screen, error);
-            else error = "no screens are available";
+            if (screenBuilder)
+                stagedRoots = screenBuilder(op->screen, error);
+            else
+                error = "no screens are available";
             if (!error.empty()) {
                 LogError("screen \"" + op->screen + "\" not loaded: " + error);
                 op->failed = true;
@@ -513,7 +543,8 @@ void Engine::ProcessLoads() {
 // ---- finding ---------------------------------------------------------------------------------
 
 Node* Engine::Find(std::string_view path) const {
-    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
     std::string_view first = path.substr(0, path.find('/'));
     std::string_view rest = first.size() < path.size() ? path.substr(first.size() + 1) : std::string_view{};
     for (auto& r : roots) {
@@ -551,7 +582,8 @@ Node* Engine::FindWithTag(std::string_view tag) const {
 }
 
 void Engine::FindAllWithTag(std::string_view tag, std::vector<Node*>& out) const {
-    for (auto& r : roots) CollectTagged(r.get(), tag, &out, nullptr);
+    for (auto& r : roots)
+        CollectTagged(r.get(), tag, &out, nullptr);
 }
 
 // ---- systems and application callbacks -------------------------------------------------------
@@ -560,7 +592,9 @@ void Engine::AddSystem(EngineSystem* s) {
     if (std::find(systems.begin(), systems.end(), s) == systems.end()) systems.push_back(s);
 }
 
-void Engine::RemoveSystem(EngineSystem* s) { std::erase(systems, s); }
+void Engine::RemoveSystem(EngineSystem* s) {
+    std::erase(systems, s);
+}
 
 void Engine::SendApplicationFocus(bool focused) {
     if (orderDirty) RebuildOrder();

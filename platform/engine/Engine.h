@@ -19,12 +19,12 @@ namespace kami {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    virtual void BeginFrame() {}     // after the clocks advanced, before fixed steps (input)
-    virtual void FixedStep() {}      // after FixedUpdate of each fixed step (physics, contacts)
-    virtual void PreUpdate() {}      // before Update (UI event dispatch)
-    virtual void Animate() {}        // after Update and routines, before LateUpdate
-    virtual void Render() {}         // after LateUpdate
-    virtual void EndFrame() {}       // after destroys and screen changes
+    virtual void BeginFrame() {} // after the clocks advanced, before fixed steps (input)
+    virtual void FixedStep() {}  // after FixedUpdate of each fixed step (physics, contacts)
+    virtual void PreUpdate() {}  // before Update (UI event dispatch)
+    virtual void Animate() {}    // after Update and routines, before LateUpdate
+    virtual void Render() {}     // after LateUpdate
+    virtual void EndFrame() {}   // after destroys and screen changes
 };
 
 // A background screen load. With `allowSceneActivation` false its progress stops at 0.9.
@@ -37,7 +37,8 @@ struct AsyncOperation {
 };
 
 // Builds the root nodes of a screen, detached; on failure returns nothing and says why.
-using ScreenBuilder = std::function<std::vector<std::unique_ptr<Node>>(std::string_view name, std::string& error)>;
+using ScreenBuilder =
+    std::function<std::vector<std::unique_ptr<Node>>(std::string_view name, std::string& error)>;
 
 // The world of one running game: the roots of the current screen and of the nodes that survive
 // screen changes, the clock, the routines, and the frame.
@@ -94,8 +95,7 @@ public:
     [[nodiscard]] Node* Find(std::string_view path) const;
     [[nodiscard]] Node* FindWithTag(std::string_view tag) const;
     void FindAllWithTag(std::string_view tag, std::vector<Node*>& out) const;
-    template <class T>
-    [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
+    template <class T> [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
         for (auto& r : roots)
             if (auto* c = r->GetComponentInChildren<T>(includeInactive)) return c;
         return nullptr;
@@ -115,8 +115,7 @@ public:
     void RemoveSystem(EngineSystem* system);
     // The engine's own system of type T (made with T(Engine&) on first call), living and dying
     // with the engine.
-    template <class T>
-    T& EnsureSystem() {
+    template <class T> T& EnsureSystem() {
         for (auto& s : ownedSystems)
             if (auto* t = dynamic_cast<T*>(s.get())) return *t;
         auto made = std::make_unique<T>(*this);
@@ -150,8 +149,7 @@ private:
     void DestroyNow(Node* node);
     void CallDestroyHooks(Node* node);
     void CollectComponents(Node* node, std::vector<Component*>& out);
-    template <class Fn>
-    void ForEachUpdating(Fn&& fn);
+    template <class Fn> void ForEachUpdating(Fn&& fn);
 
     std::vector<std::unique_ptr<Node>> roots;
     RoutineScheduler routines;

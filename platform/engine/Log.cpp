@@ -13,14 +13,20 @@ std::mutex mutex;
 void Log::Write(LogLevel level, std::string_view message) {
     std::lock_guard lock(mutex);
     if (!quiet) {
-        const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+        const char* prefix = level == LogLevel::Error     ? "error: "
+                             : level == LogLevel::Warning ? "warning: "
+                                                          : "";
         std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(message.size()), message.data());
     }
     if (sink) sink(level, message);
 }
 
-void Log::SetSink(Sink s) { sink = s; }
-void Log::SetQuiet(bool q) { quiet = q; }
+void Log::SetSink(Sink s) {
+    sink = s;
+}
+void Log::SetQuiet(bool q) {
+    quiet = q;
+}
 
 void Log::Once(std::string_view key, LogLevel level, std::string_view message) {
     static std::set<std::string, std::less<>> seen;

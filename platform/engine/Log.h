@@ -22,8 +22,14 @@ public:
     static void Once(std::string_view key, LogLevel level, std::string_view message);
 };
 
-inline void LogInfo(std::string_view m) { Log::Write(LogLevel::Info, m); }
-inline void LogWarning(std::string_view m) { Log::Write(LogLevel::Warning, m); }
-inline void LogError(std::string_view m) { Log::Write(LogLevel::Error, m); }
+inline void LogInfo(std::string_view m) {
+    Log::Write(LogLevel::Info, m);
+}
+inline void LogWarning(std::string_view m) {
+    Log::Write(LogLevel::Warning, m);
+}
+inline void LogError(std::string_view m) {
+    Log::Write(LogLevel::Error, m);
+}
 
 } // namespace kami

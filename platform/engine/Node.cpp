@@ -15,7 +15,9 @@ Node::~Node() {
     components.clear();
 }
 
-Engine* Node::GetEngine() const { return engine; }
+Engine* Node::GetEngine() const {
+    return engine;
+}
 
 void Node::SetActive(bool value) {
     if (activeSelf == value) return;
@@ -56,7 +58,8 @@ Node* Node::AddChild(std::unique_ptr<Node> child) {
         struct W {
             static void Set(Node* n, Engine* e) {
                 n->engine = e;
-                for (auto& c : n->children) Set(c.get(), e);
+                for (auto& c : n->children)
+                    Set(c.get(), e);
             }
         };
         W::Set(raw, engine);
@@ -68,7 +71,9 @@ Node* Node::AddChild(std::unique_ptr<Node> child) {
     return raw;
 }
 
-Node* Node::CreateChild(std::string childName) { return AddChild(std::make_unique<Node>(std::move(childName))); }
+Node* Node::CreateChild(std::string childName) {
+    return AddChild(std::make_unique<Node>(std::move(childName)));
+}
 
 void Node::SetParent(Node* newParent) {
     if (newParent == parent || newParent == this || (newParent && newParent->IsDescendantOf(this))) return;
@@ -117,13 +122,15 @@ Node* Node::Find(std::string_view path) const {
 
 Node* Node::Root() const {
     const Node* n = this;
-    while (n->parent) n = n->parent;
+    while (n->parent)
+        n = n->parent;
     return const_cast<Node*>(n);
 }
 
 std::string Node::Path() const {
     std::string p = "/" + name;
-    for (const Node* n = parent; n; n = n->parent) p = "/" + n->name + p;
+    for (const Node* n = parent; n; n = n->parent)
+        p = "/" + n->name + p;
     return p;
 }
 
@@ -152,7 +159,8 @@ Component* Node::GetComponentByTypeName(std::string_view typeName) const {
     const TypeInfo* wanted = TypeRegistry::Find(typeName);
     for (auto& c : components) {
         if (c->destroying) continue;
-        if (wanted ? (c->GetTypeInfo() && c->GetTypeInfo()->IsA(wanted)) : c->TypeName() == typeName) return c.get();
+        if (wanted ? (c->GetTypeInfo() && c->GetTypeInfo()->IsA(wanted)) : c->TypeName() == typeName)
+            return c.get();
     }
     return nullptr;
 }

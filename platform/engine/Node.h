@@ -52,8 +52,7 @@ public:
     // The engine whose world holds this node; null while detached.
     [[nodiscard]] Engine* GetEngine() const;
 
-    template <class T>
-    T* AddComponent() {
+    template <class T> T* AddComponent() {
         auto c = std::make_unique<T>();
         T* raw = c.get();
         AttachComponent(std::move(c), TypeInfoFor<T>());
@@ -62,17 +61,14 @@ public:
     Component* AddComponent(const TypeInfo& type);
     Component* AttachComponent(std::unique_ptr<Component> component, const TypeInfo* type);
 
-    template <class T>
-    [[nodiscard]] T* GetComponent() const {
+    template <class T> [[nodiscard]] T* GetComponent() const {
         for (auto& c : components)
             if (!c->destroying)
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <class T>
-    [[nodiscard]] T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T>
-    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    template <class T> [[nodiscard]] T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
     [[nodiscard]] Component* GetComponentByTypeName(std::string_view typeName) const;
     [[nodiscard]] const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
 
@@ -81,8 +77,7 @@ public:
 private:
     friend class Engine;
     friend class Component;
-    template <class T>
-    static const TypeInfo* TypeInfoFor();
+    template <class T> static const TypeInfo* TypeInfoFor();
 
     void RecomputeActive(bool parentActive);
 
@@ -96,13 +91,11 @@ private:
     bool persistent = false; // survives screen changes (roots only)
 };
 
-template <class T>
-T* Component::GetComponent() const {
+template <class T> T* Component::GetComponent() const {
     return node ? node->GetComponent<T>() : nullptr;
 }
 
-template <class T>
-T* Node::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* Node::GetComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy) return nullptr;
     if (auto* c = GetComponent<T>()) return c;
     for (auto& child : children)
@@ -110,20 +103,19 @@ T* Node::GetComponentInChildren(bool includeInactive) const {
     return nullptr;
 }
 
-template <class T>
-void Node::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+template <class T> void Node::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy) return;
     for (auto& c : components)
         if (!c->destroying)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    for (auto& child : children) child->GetComponentsInChildren<T>(out, includeInactive);
+    for (auto& child : children)
+        child->GetComponentsInChildren<T>(out, includeInactive);
 }
 
 } // namespace kami
 
 #include "platform/engine/TypeRegistry.h"
 
-template <class T>
-const kami::TypeInfo* kami::Node::TypeInfoFor() {
+template <class T> const kami::TypeInfo* kami::Node::TypeInfoFor() {
     return kami::TypeRegistry::Find<T>();
 }

@@ -62,9 +62,13 @@ void ObjectTable::Release(ObjectId id) {
     --t.live;
 }
 
-std::size_t ObjectTable::LiveCount() { return TheTable().live; }
+std::size_t ObjectTable::LiveCount() {
+    return TheTable().live;
+}
 
 Object::Object() : id(ObjectTable::Register(this)) {}
-Object::~Object() { ObjectTable::Release(id); }
+Object::~Object() {
+    ObjectTable::Release(id);
+}
 
 } // namespace kami

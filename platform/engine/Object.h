@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace kami {
@@ -50,15 +50,13 @@ struct ObjectIdHash {
 
 // A weak, typed handle to an engine object. It reads as null once its target is destroyed;
 // hold one wherever a reference must outlive the current frame.
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     constexpr Ref() = default;
     constexpr Ref(std::nullptr_t) {}
     Ref(T* object) : id(object ? static_cast<const Object*>(object)->GetInstanceId() : ObjectId{}) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& other) : id(other.Id()) {}
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : id(other.Id()) {}
 
     [[nodiscard]] T* Get() const { return static_cast<T*>(ObjectTable::Resolve(id)); }
     T* operator->() const { return Get(); }
@@ -75,10 +73,7 @@ public:
         return r;
     }
     // Typed access to a handle whose static type is a base: null unless the target is a `U`.
-    template <class U>
-    [[nodiscard]] U* As() const {
-        return dynamic_cast<U*>(Get());
-    }
+    template <class U> [[nodiscard]] U* As() const { return dynamic_cast<U*>(Get()); }
 
 private:
     ObjectId id;

@@ -46,11 +46,15 @@ std::uint32_t Random::NextUInt() {
 
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
-    const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
-    return static_cast<int>(minInclusive + static_cast<std::int64_t>((static_cast<std::uint64_t>(NextUInt()) * span) >> 32));
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
+    return static_cast<int>(minInclusive +
+                            static_cast<std::int64_t>((static_cast<std::uint64_t>(NextUInt()) * span) >> 32));
 }
 
-float Random::Value() { return static_cast<float>(NextUInt() & 0x7FFFFF) / static_cast<float>(0x7FFFFF); }
+float Random::Value() {
+    return static_cast<float>(NextUInt() & 0x7FFFFF) / static_cast<float>(0x7FFFFF);
+}
 
 float Random::Range(float a, float b) {
     if (a > b) std::swap(a, b);

@@ -22,15 +22,15 @@ struct RoutineHandle {
 };
 
 enum class WaitKind : std::uint8_t {
-    None,         // ready now (just started)
-    NextFrame,    // any later frame, in the routine phase
-    Seconds,      // game (scaled) time
-    Realtime,     // unscaled time
-    FixedUpdate,  // after the next fixed step
-    EndOfFrame,   // end of this frame
-    Predicate,    // each routine phase until the predicate says go
-    Child,        // a nested routine started for this one
-    Routine,      // another, independent routine
+    None,        // ready now (just started)
+    NextFrame,   // any later frame, in the routine phase
+    Seconds,     // game (scaled) time
+    Realtime,    // unscaled time
+    FixedUpdate, // after the next fixed step
+    EndOfFrame,  // end of this frame
+    Predicate,   // each routine phase until the predicate says go
+    Child,       // a nested routine started for this one
+    Routine,     // another, independent routine
 };
 
 // A routine: a C++20 coroutine owned by a component. Write it as a member returning Routine
@@ -129,8 +129,7 @@ struct WaitForEndOfFrame {
 
 // Waits until (or while) the predicate holds, checked once per frame after Update. The predicate
 // must be trivially destructible: capture by reference or `this`; owned state lives in the routine.
-template <class F>
-struct PredicateWait {
+template <class F> struct PredicateWait {
     static_assert(std::is_trivially_destructible_v<F>, "capture by reference in routine predicates");
     F predicate;
     bool whileTrue;
@@ -147,17 +146,14 @@ struct PredicateWait {
     static void Prepare(Routine::promise_type& p);
 };
 void PreparePredicateWait(Routine::promise_type& p);
-template <class F>
-void PredicateWait<F>::Prepare(Routine::promise_type& p) {
+template <class F> void PredicateWait<F>::Prepare(Routine::promise_type& p) {
     PreparePredicateWait(p);
 }
 
-template <class F>
-PredicateWait<std::decay_t<F>> WaitUntil(F&& f) {
+template <class F> PredicateWait<std::decay_t<F>> WaitUntil(F&& f) {
     return {std::forward<F>(f), false};
 }
-template <class F>
-PredicateWait<std::decay_t<F>> WaitWhile(F&& f) {
+template <class F> PredicateWait<std::decay_t<F>> WaitWhile(F&& f) {
     return {std::forward<F>(f), true};
 }
 
@@ -169,9 +165,11 @@ struct WaitForRoutine {
     void await_resume() const noexcept {}
 };
 
-static_assert(std::is_trivially_destructible_v<NextFrame> && std::is_trivially_destructible_v<WaitForSeconds> &&
+static_assert(std::is_trivially_destructible_v<NextFrame> &&
+              std::is_trivially_destructible_v<WaitForSeconds> &&
               std::is_trivially_destructible_v<WaitForSecondsRealtime> &&
               std::is_trivially_destructible_v<WaitForFixedUpdate> &&
-              std::is_trivially_destructible_v<WaitForEndOfFrame> && std::is_trivially_destructible_v<WaitForRoutine>);
+              std::is_trivially_destructible_v<WaitForEndOfFrame> &&
+              std::is_trivially_destructible_v<WaitForRoutine>);
 
 } // namespace kami

@@ -30,7 +30,9 @@ bool Routine::await_suspend(Handle caller) {
     return caller.promise().scheduler->StartChild(child, caller);
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const { Suspending(h, WaitKind::NextFrame); }
+void NextFrame::await_suspend(Routine::Handle h) const {
+    Suspending(h, WaitKind::NextFrame);
+}
 
 void WaitForSeconds::await_suspend(Routine::Handle h) const {
     auto& p = Suspending(h, WaitKind::Seconds);
@@ -47,11 +49,17 @@ void WaitForFixedUpdate::await_suspend(Routine::Handle h) const {
     p.frame = p.scheduler->Clock().fixedStepCount;
 }
 
-void WaitForEndOfFrame::await_suspend(Routine::Handle h) const { Suspending(h, WaitKind::EndOfFrame); }
+void WaitForEndOfFrame::await_suspend(Routine::Handle h) const {
+    Suspending(h, WaitKind::EndOfFrame);
+}
 
-void PreparePredicateWait(Routine::promise_type& p) { p.frame = p.scheduler->Clock().frameCount; }
+void PreparePredicateWait(Routine::promise_type& p) {
+    p.frame = p.scheduler->Clock().frameCount;
+}
 
-bool WaitForRoutine::await_ready() const noexcept { return routine.IsNull(); }
+bool WaitForRoutine::await_ready() const noexcept {
+    return routine.IsNull();
+}
 
 void WaitForRoutine::await_suspend(Routine::Handle h) const {
     auto& p = Suspending(h, WaitKind::Routine);
@@ -200,13 +208,18 @@ constexpr double kTimeTolerance = 1e-6;
 bool RoutineScheduler::Ready(const Entry& e) const {
     const auto& p = e.handle.promise();
     switch (p.wait) {
-    case WaitKind::NextFrame: return time.frameCount > p.frame;
-    case WaitKind::Seconds: return time.frameCount > p.frame && time.time + kTimeTolerance >= p.until;
-    case WaitKind::Realtime: return time.frameCount > p.frame && time.unscaledTime + kTimeTolerance >= p.until;
+    case WaitKind::NextFrame:
+        return time.frameCount > p.frame;
+    case WaitKind::Seconds:
+        return time.frameCount > p.frame && time.time + kTimeTolerance >= p.until;
+    case WaitKind::Realtime:
+        return time.frameCount > p.frame && time.unscaledTime + kTimeTolerance >= p.until;
     case WaitKind::Predicate:
         return time.frameCount > p.frame && p.predicate(p.predicateState) != p.predicateWhile;
-    case WaitKind::Routine: return !IsRunning(p.awaited);
-    default: return false;
+    case WaitKind::Routine:
+        return !IsRunning(p.awaited);
+    default:
+        return false;
     }
 }
 

@@ -24,8 +24,8 @@ public:
     [[nodiscard]] bool IsRunning(RoutineHandle handle) const;
     [[nodiscard]] std::size_t Count() const { return live; }
 
-    void RunFramePhase();   // after Update: next-frame, seconds and predicate waits
-    void RunFixedPhase();   // after each fixed step
+    void RunFramePhase(); // after Update: next-frame, seconds and predicate waits
+    void RunFixedPhase(); // after each fixed step
     void RunEndOfFrame();
 
     [[nodiscard]] const Time& Clock() const { return time; }

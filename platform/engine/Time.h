@@ -8,7 +8,7 @@ namespace kami {
 // `time` is the game time at the beginning of the current frame (the same all frame); inside a
 // fixed step, DeltaTime() and Now() give the fixed step's values.
 struct Time {
-    float deltaTime = 0;          // scaled, capped by maximumDeltaTime
+    float deltaTime = 0; // scaled, capped by maximumDeltaTime
     float unscaledDeltaTime = 0;
     float fixedDeltaTime = 0.02f; // of scaled time
     float maximumDeltaTime = 1.0f / 3.0f;

@@ -50,7 +50,8 @@ const TypeInfo* TypeRegistry::Find(std::type_index type) {
 
 std::vector<const TypeInfo*> TypeRegistry::All() {
     std::vector<const TypeInfo*> all;
-    for (auto& [name, info] : TheRegistry().byName) all.push_back(info.get());
+    for (auto& [name, info] : TheRegistry().byName)
+        all.push_back(info.get());
     return all;
 }
 
@@ -60,9 +61,13 @@ const TypeDesc* TypeRegistry::FindEnum(std::string_view name) {
     return it == e.end() ? nullptr : it->second;
 }
 
-void TypeRegistry::AddEnum(const TypeDesc* desc) { TheRegistry().enums[desc->name] = desc; }
+void TypeRegistry::AddEnum(const TypeDesc* desc) {
+    TheRegistry().enums[desc->name] = desc;
+}
 
-const TypeInfo* TypeDesc::Record() const { return TypeRegistry::Find(recordType); }
+const TypeInfo* TypeDesc::Record() const {
+    return TypeRegistry::Find(recordType);
+}
 
 const char* TypeDesc::EnumName(std::int64_t v) const {
     for (auto& [n, value] : enumerators)
@@ -99,24 +104,27 @@ bool TypeInfo::IsA(const TypeInfo* other) const {
 
 void TypeInfo::ForEachField(const std::function<void(const FieldInfo&)>& fn) const {
     if (base) base->ForEachField(fn);
-    for (auto& f : fields) fn(f);
+    for (auto& f : fields)
+        fn(f);
 }
 
 // ---- values ----------------------------------------------------------------------------------
 
 namespace {
 
-template <class T>
-T& As(void* p) {
+template <class T> T& As(void* p) {
     return *static_cast<T*>(p);
 }
-template <class T>
-const T& As(const void* p) {
+template <class T> const T& As(const void* p) {
     return *static_cast<const T*>(p);
 }
 
-bool IsIntStorage(const TypeDesc& d) { return d.copy == &detail::CopyAssign<int>; }
-bool IsDoubleStorage(const TypeDesc& d) { return d.copy == &detail::CopyAssign<double>; }
+bool IsIntStorage(const TypeDesc& d) {
+    return d.copy == &detail::CopyAssign<int>;
+}
+bool IsDoubleStorage(const TypeDesc& d) {
+    return d.copy == &detail::CopyAssign<double>;
+}
 
 // Reads numbers from a list [x, y, ...] or a map {x:, y:, ...} (or {r:, g:, b:, a:}).
 bool Numbers(const Value& v, const char* const* keys, std::size_t n, std::size_t required, float* out,
@@ -129,7 +137,8 @@ bool Numbers(const Value& v, const char* const* keys, std::size_t n, std::size_t
         }
         for (std::size_t i = 0; i < v.items.size(); ++i) {
             if (!v.items[i].IsNumber()) {
-                ctx.Error(v.line, std::string("expected a number in ") + what + ", got " + v.items[i].ToString());
+                ctx.Error(v.line,
+                          std::string("expected a number in ") + what + ", got " + v.items[i].ToString());
                 return false;
             }
             out[i] = static_cast<float>(v.items[i].AsNumber());
@@ -139,7 +148,8 @@ bool Numbers(const Value& v, const char* const* keys, std::size_t n, std::size_t
     if (v.kind == Value::Kind::Map) {
         for (auto& [k, item] : v.entries) {
             std::size_t i = 0;
-            while (i < n && k != keys[i]) ++i;
+            while (i < n && k != keys[i])
+                ++i;
             if (i == n || !item.IsNumber()) {
                 ctx.Error(item.line ? item.line : v.line, std::string("unexpected \"") + k + "\" in " + what);
                 return false;
@@ -163,10 +173,14 @@ int HexDigit(char c) {
 
 Value ToValue(const TypeDesc& d, const void* p) {
     switch (d.kind) {
-    case TypeDesc::Kind::Bool: return Value::Bool(As<bool>(p));
-    case TypeDesc::Kind::Int: return Value::Int(IsIntStorage(d) ? As<int>(p) : As<std::int64_t>(p));
-    case TypeDesc::Kind::Float: return Value::Float(IsDoubleStorage(d) ? As<double>(p) : As<float>(p));
-    case TypeDesc::Kind::String: return Value::String(As<std::string>(p));
+    case TypeDesc::Kind::Bool:
+        return Value::Bool(As<bool>(p));
+    case TypeDesc::Kind::Int:
+        return Value::Int(IsIntStorage(d) ? As<int>(p) : As<std::int64_t>(p));
+    case TypeDesc::Kind::Float:
+        return Value::Float(IsDoubleStorage(d) ? As<double>(p) : As<float>(p));
+    case TypeDesc::Kind::String:
+        return Value::String(As<std::string>(p));
     case TypeDesc::Kind::Vector2: {
         auto& v = As<Vector2>(p);
         return Value::List({Value::Float(v.x), Value::Float(v.y)});
@@ -181,7 +195,8 @@ Value ToValue(const TypeDesc& d, const void* p) {
     }
     case TypeDesc::Kind::Rect: {
         auto& r = As<Rect>(p);
-        return Value::List({Value::Float(r.x), Value::Float(r.y), Value::Float(r.width), Value::Float(r.height)});
+        return Value::List(
+            {Value::Float(r.x), Value::Float(r.y), Value::Float(r.width), Value::Float(r.height)});
     }
     case TypeDesc::Kind::Enum: {
         // Enumerations of the game are int-sized.
@@ -189,11 +204,13 @@ Value ToValue(const TypeDesc& d, const void* p) {
         const char* name = d.EnumName(n);
         return Value::Enum(name ? name : std::to_string(n), n);
     }
-    case TypeDesc::Kind::Ref: return Value::Object(d.getRef(p));
+    case TypeDesc::Kind::Ref:
+        return Value::Object(d.getRef(p));
     case TypeDesc::Kind::List: {
         Value list = Value::List();
         std::size_t n = d.size(p);
-        for (std::size_t i = 0; i < n; ++i) list.items.push_back(ToValue(*d.element, d.at(const_cast<void*>(p), i)));
+        for (std::size_t i = 0; i < n; ++i)
+            list.items.push_back(ToValue(*d.element, d.at(const_cast<void*>(p), i)));
         return list;
     }
     case TypeDesc::Kind::Record: {
@@ -208,7 +225,8 @@ Value ToValue(const TypeDesc& d, const void* p) {
         const Asset* a = d.getAsset(p);
         return a ? Value::String(a->path) : Value();
     }
-    case TypeDesc::Kind::Any: return As<Value>(p);
+    case TypeDesc::Kind::Any:
+        return As<Value>(p);
     }
     return {};
 }
@@ -242,8 +260,10 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
             ctx.Error(v.line, "expected a number, got " + v.ToString());
             return false;
         }
-        if (IsDoubleStorage(d)) As<double>(p) = v.AsNumber();
-        else As<float>(p) = static_cast<float>(v.AsNumber());
+        if (IsDoubleStorage(d))
+            As<double>(p) = v.AsNumber();
+        else
+            As<float>(p) = static_cast<float>(v.AsNumber());
         return true;
     case TypeDesc::Kind::String:
         if (v.kind == Value::Kind::Null) {
@@ -290,8 +310,10 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
                 bool ok = true;
                 for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
                     int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-                    if (hi < 0 || lo < 0) ok = false;
-                    else ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
+                    if (hi < 0 || lo < 0)
+                        ok = false;
+                    else
+                        ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
                 }
                 if (ok) {
                     c = {ch[0], ch[1], ch[2], ch[3]};
@@ -307,7 +329,8 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
         if (!Numbers(v, keys, 4, 3, f, ctx, "a colour")) return false;
         // Channels above 1 are 8-bit values (0..255).
         bool eightBit = false;
-        for (float x : f) eightBit |= x > 1.0f;
+        for (float x : f)
+            eightBit |= x > 1.0f;
         if (eightBit)
             for (std::size_t i = 0; i < 4; ++i)
                 if (!(v.kind == Value::Kind::List && i >= v.items.size())) f[i] /= 255.0f;
@@ -322,8 +345,10 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
                     return true;
                 }
             std::string names;
-            for (auto& [n, value] : d.enumerators) names += (names.empty() ? "" : ", ") + n;
-            ctx.Error(v.line, "\"" + v.text + "\" is not a member of " + d.name + " (members: " + names + ")");
+            for (auto& [n, value] : d.enumerators)
+                names += (names.empty() ? "" : ", ") + n;
+            ctx.Error(v.line,
+                      "\"" + v.text + "\" is not a member of " + d.name + " (members: " + names + ")");
             return false;
         }
         if (v.kind == Value::Kind::Int) {
@@ -346,7 +371,8 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
             ctx.DeferReference(p, &d, v.text, v.line);
             return true;
         }
-        ctx.Error(v.line, "expected a reference (a path such as /Canvas/Panel or ./Child#Type), got " + v.ToString());
+        ctx.Error(v.line,
+                  "expected a reference (a path such as /Canvas/Panel or ./Child#Type), got " + v.ToString());
         return false;
     case TypeDesc::Kind::List: {
         if (v.kind == Value::Kind::Null) {
@@ -364,7 +390,8 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
         }
         if (!d.fixedLength) d.resize(p, v.items.size());
         bool ok = true;
-        for (std::size_t i = 0; i < v.items.size(); ++i) ok &= FromValue(*d.element, d.at(p, i), v.items[i], ctx);
+        for (std::size_t i = 0; i < v.items.size(); ++i)
+            ok &= FromValue(*d.element, d.at(p, i), v.items[i], ctx);
         return ok;
     }
     case TypeDesc::Kind::Record: {
@@ -403,7 +430,9 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
         d.setAsset(p, std::move(asset));
         return true;
     }
-    case TypeDesc::Kind::Any: As<Value>(p) = v; return true;
+    case TypeDesc::Kind::Any:
+        As<Value>(p) = v;
+        return true;
     }
     return false;
 }
@@ -420,14 +449,16 @@ void Remap(const TypeDesc& d, void* p, const RemapTable& table) {
             d.element->kind != TypeDesc::Kind::Record)
             return;
         std::size_t n = d.size(p);
-        for (std::size_t i = 0; i < n; ++i) Remap(*d.element, d.at(p, i), table);
+        for (std::size_t i = 0; i < n; ++i)
+            Remap(*d.element, d.at(p, i), table);
         return;
     }
     case TypeDesc::Kind::Record:
         if (const TypeInfo* info = d.Record())
             info->ForEachField([&](const FieldInfo& f) { Remap(*f.type, f.address(p), table); });
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -450,7 +481,8 @@ public:
             node = base->Find(nodePath);
         }
         Object* target = node;
-        if (node && path.find('#') != std::string::npos) target = node->GetComponentByTypeName(path.substr(path.find('#') + 1));
+        if (node && path.find('#') != std::string::npos)
+            target = node->GetComponentByTypeName(path.substr(path.find('#') + 1));
         if (!target || !RefAccepts(*desc, target)) {
             Error(0, "no object at \"" + path + "\" for the argument");
             return;

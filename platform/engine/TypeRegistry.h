@@ -45,7 +45,22 @@ struct Asset {
 
 // How one C++ type is read from and written to values, copied and remapped.
 struct TypeDesc {
-    enum class Kind { Bool, Int, Float, String, Vector2, Vector3, Color, Rect, Enum, Ref, List, Record, Asset, Any };
+    enum class Kind {
+        Bool,
+        Int,
+        Float,
+        String,
+        Vector2,
+        Vector3,
+        Color,
+        Rect,
+        Enum,
+        Ref,
+        List,
+        Record,
+        Asset,
+        Any
+    };
     Kind kind = Kind::Int;
     std::string name;
     // Enum
@@ -81,7 +96,8 @@ void Remap(const TypeDesc& desc, void* storage, const RemapTable& table);
 // Calls a registered method on a component, converting `argument` to the method's parameter
 // (a text argument of a reference parameter is a path, absolute or relative to the component's
 // node). Returns false, with `error` set, when the argument does not fit.
-bool InvokeMethod(Component& target, const MethodInfo& method, const Value& argument, std::string* error = nullptr);
+bool InvokeMethod(Component& target, const MethodInfo& method, const Value& argument,
+                  std::string* error = nullptr);
 // Checks that a resolved object fits a reference field (a node, or a component of the type).
 bool RefAccepts(const TypeDesc& desc, class Object* target);
 
@@ -136,8 +152,7 @@ public:
     static TypeInfo& Add(std::string name, std::type_index type);
     [[nodiscard]] static const TypeInfo* Find(std::string_view name);
     [[nodiscard]] static const TypeInfo* Find(std::type_index type);
-    template <class T>
-    [[nodiscard]] static const TypeInfo* Find() {
+    template <class T> [[nodiscard]] static const TypeInfo* Find() {
         return Find(std::type_index(typeid(T)));
     }
     [[nodiscard]] static std::vector<const TypeInfo*> All();
@@ -148,52 +163,39 @@ public:
 
 // ---- descriptors of C++ types -------------------------------------------------------------
 
-template <class T>
-struct TypeDescOf;
+template <class T> struct TypeDescOf;
 
-template <class T>
-const TypeDesc* DescOf() {
+template <class T> const TypeDesc* DescOf() {
     return TypeDescOf<T>::Get();
 }
 
 namespace detail {
-template <class T>
-void CopyAssign(void* d, const void* s) {
+template <class T> void CopyAssign(void* d, const void* s) {
     *static_cast<T*>(d) = *static_cast<const T*>(s);
 }
-template <class T>
-TypeDesc MakeDesc(TypeDesc::Kind kind, const char* name) {
+template <class T> TypeDesc MakeDesc(TypeDesc::Kind kind, const char* name) {
     TypeDesc d;
     d.kind = kind;
     d.name = name;
     d.copy = &CopyAssign<T>;
     return d;
 }
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct IsArray : std::false_type {};
-template <class T, std::size_t N>
-struct IsArray<std::array<T, N>> : std::true_type {};
-template <class T>
-struct IsRef : std::false_type {};
-template <class T>
-struct IsRef<Ref<T>> : std::true_type {};
-template <class T>
-struct IsShared : std::false_type {};
-template <class T>
-struct IsShared<std::shared_ptr<T>> : std::true_type {};
+template <class T> struct IsVector : std::false_type {};
+template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T> struct IsArray : std::false_type {};
+template <class T, std::size_t N> struct IsArray<std::array<T, N>> : std::true_type {};
+template <class T> struct IsRef : std::false_type {};
+template <class T> struct IsRef<Ref<T>> : std::true_type {};
+template <class T> struct IsShared : std::false_type {};
+template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type {};
 } // namespace detail
 
-#define KAMI_PLAIN_DESC(T, KIND)                                                                  \
-    template <>                                                                                   \
-    struct TypeDescOf<T> {                                                                        \
-        static const TypeDesc* Get() {                                                            \
-            static const TypeDesc d = detail::MakeDesc<T>(TypeDesc::Kind::KIND, #T);              \
-            return &d;                                                                            \
-        }                                                                                         \
+#define KAMI_PLAIN_DESC(T, KIND)                                                                             \
+    template <> struct TypeDescOf<T> {                                                                       \
+        static const TypeDesc* Get() {                                                                       \
+            static const TypeDesc d = detail::MakeDesc<T>(TypeDesc::Kind::KIND, #T);                         \
+            return &d;                                                                                       \
+        }                                                                                                    \
     };
 KAMI_PLAIN_DESC(bool, Bool)
 KAMI_PLAIN_DESC(int, Int)
@@ -208,8 +210,7 @@ KAMI_PLAIN_DESC(Rect, Rect)
 #undef KAMI_PLAIN_DESC
 
 // A field that keeps whatever value content gives it (the argument of a bound handler).
-template <>
-struct TypeDescOf<Value> {
+template <> struct TypeDescOf<Value> {
     static const TypeDesc* Get() {
         static const TypeDesc d = detail::MakeDesc<Value>(TypeDesc::Kind::Any, "value");
         return &d;
@@ -218,7 +219,7 @@ struct TypeDescOf<Value> {
 
 // Enumerations: registered with their member names (RegisterEnum); until then they read as numbers.
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct TypeDescOf<E> {
     static_assert(sizeof(E) == sizeof(int), "enumerations are stored as int");
     static TypeDesc* Mutable() {
@@ -236,8 +237,7 @@ void RegisterEnum(std::string qualifiedName, std::vector<std::pair<std::string, 
     TypeRegistry::AddEnum(d);
 }
 
-template <class T>
-struct TypeDescOf<Ref<T>> {
+template <class T> struct TypeDescOf<Ref<T>> {
     static const TypeDesc* Get() {
         static const TypeDesc d = [] {
             TypeDesc d = detail::MakeDesc<Ref<T>>(TypeDesc::Kind::Ref, "reference");
@@ -251,8 +251,7 @@ struct TypeDescOf<Ref<T>> {
     }
 };
 
-template <class T>
-struct TypeDescOf<std::vector<T>> {
+template <class T> struct TypeDescOf<std::vector<T>> {
     static const TypeDesc* Get() {
         static const TypeDesc d = [] {
             TypeDesc d = detail::MakeDesc<std::vector<T>>(TypeDesc::Kind::List, "list");
@@ -266,8 +265,7 @@ struct TypeDescOf<std::vector<T>> {
     }
 };
 
-template <class T, std::size_t N>
-struct TypeDescOf<std::array<T, N>> {
+template <class T, std::size_t N> struct TypeDescOf<std::array<T, N>> {
     static const TypeDesc* Get() {
         static const TypeDesc d = [] {
             TypeDesc d = detail::MakeDesc<std::array<T, N>>(TypeDesc::Kind::List, "array");
@@ -284,7 +282,7 @@ struct TypeDescOf<std::array<T, N>> {
 
 // Shared assets: T derives from Asset and names its kind in `static constexpr const char* AssetKind`.
 template <class T>
-    requires std::is_base_of_v<Asset, T>
+requires std::is_base_of_v<Asset, T>
 struct TypeDescOf<std::shared_ptr<T>> {
     static const TypeDesc* Get() {
         static const TypeDesc d = [] {
@@ -293,7 +291,9 @@ struct TypeDescOf<std::shared_ptr<T>> {
             d.setAsset = [](void* p, std::shared_ptr<void> a) {
                 *static_cast<std::shared_ptr<T>*>(p) = std::static_pointer_cast<T>(std::move(a));
             };
-            d.getAsset = [](const void* p) -> const Asset* { return static_cast<const std::shared_ptr<T>*>(p)->get(); };
+            d.getAsset = [](const void* p) -> const Asset* {
+                return static_cast<const std::shared_ptr<T>*>(p)->get();
+            };
             return d;
         }();
         return &d;
@@ -302,11 +302,10 @@ struct TypeDescOf<std::shared_ptr<T>> {
 
 // Plain records (nested designer data such as a dialogue list): registered with RegisterRecord.
 template <class T>
-    requires(std::is_class_v<T> && !detail::IsVector<T>::value && !detail::IsArray<T>::value &&
-             !detail::IsRef<T>::value && !detail::IsShared<T>::value && !std::is_same_v<T, std::string> &&
-             !std::is_same_v<T, Vector2> && !std::is_same_v<T, Vector3> && !std::is_same_v<T, Color> &&
-             !std::is_same_v<T, Rect> && !std::is_same_v<T, Value>)
-struct TypeDescOf<T> {
+requires(std::is_class_v<T> && !detail::IsVector<T>::value && !detail::IsArray<T>::value &&
+         !detail::IsRef<T>::value && !detail::IsShared<T>::value && !std::is_same_v<T, std::string> &&
+         !std::is_same_v<T, Vector2> && !std::is_same_v<T, Vector3> && !std::is_same_v<T, Color> &&
+         !std::is_same_v<T, Rect> && !std::is_same_v<T, Value>) struct TypeDescOf<T> {
     static const TypeDesc* Get() {
         static const TypeDesc d = [] {
             TypeDesc d = detail::MakeDesc<T>(TypeDesc::Kind::Record, "record");
@@ -325,32 +324,28 @@ struct TypeDescOf<T> {
 //       .Runtime("storyOnGoing", &NewGameManager::storyOnGoing)
 //       .Static("currentLevel", &NewGameManager::currentLevel)
 //       .Method("SetUIScene", &NewGameManager::SetUIScene);
-template <class C>
-class TypeBuilder {
+template <class C> class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info(info) {}
 
-    template <class T>
-    TypeBuilder& Field(std::string name, T C::*member) {
+    template <class T> TypeBuilder& Field(std::string name, T C::*member) {
         return AddField(std::move(name), member, true);
     }
-    template <class T>
-    TypeBuilder& Runtime(std::string name, T C::*member) {
+    template <class T> TypeBuilder& Runtime(std::string name, T C::*member) {
         return AddField(std::move(name), member, false);
     }
-    template <class T>
-    TypeBuilder& Static(std::string name, T* address) {
+    template <class T> TypeBuilder& Static(std::string name, T* address) {
         info.statics.push_back({std::move(name), DescOf<T>(), address});
         return *this;
     }
     // A content check (see TypeInfo::check): `fn(const C&, std::vector<std::string>& problems)`.
-    template <class F>
-    TypeBuilder& Check(F fn) {
-        info.check = [fn](const void* p, std::vector<std::string>& problems) { fn(*Self(const_cast<void*>(p)), problems); };
+    template <class F> TypeBuilder& Check(F fn) {
+        info.check = [fn](const void* p, std::vector<std::string>& problems) {
+            fn(*Self(const_cast<void*>(p)), problems);
+        };
         return *this;
     }
-    template <class B>
-    TypeBuilder& Base() {
+    template <class B> TypeBuilder& Base() {
         info.base = TypeRegistry::Find<B>();
         return *this;
     }
@@ -361,8 +356,7 @@ public:
         info.methods.push_back(std::move(m));
         return *this;
     }
-    template <class A>
-    TypeBuilder& Method(std::string name, void (C::*fn)(A)) {
+    template <class A> TypeBuilder& Method(std::string name, void (C::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
         MethodInfo m;
         m.name = std::move(name);
@@ -380,8 +374,7 @@ private:
         else
             return static_cast<C*>(p);
     }
-    template <class T>
-    TypeBuilder& AddField(std::string name, T C::*member, bool designer) {
+    template <class T> TypeBuilder& AddField(std::string name, T C::*member, bool designer) {
         FieldInfo f;
         f.name = std::move(name);
         f.type = DescOf<T>();
@@ -394,8 +387,7 @@ private:
 };
 
 // Registers a component type (C derives from Component) or a record type.
-template <class C>
-TypeBuilder<C> Register(std::string name, int priority = 0) {
+template <class C> TypeBuilder<C> Register(std::string name, int priority = 0) {
     TypeInfo& info = TypeRegistry::Add(std::move(name), std::type_index(typeid(C)));
     info.priority = priority;
     if constexpr (std::is_base_of_v<Component, C>) {
@@ -411,8 +403,8 @@ TypeBuilder<C> Register(std::string name, int priority = 0) {
 // whole so these registrations are never dropped by the linker.
 #define KAMI_CONCAT_INNER(a, b) a##b
 #define KAMI_CONCAT(a, b) KAMI_CONCAT_INNER(a, b)
-#define KAMI_REGISTER_TYPES                                                                        \
-    static void KAMI_CONCAT(kamiRegister_, __LINE__)();                                            \
-    [[maybe_unused]] static const bool KAMI_CONCAT(kamiRegistered_, __LINE__) =                    \
-        (KAMI_CONCAT(kamiRegister_, __LINE__)(), true);                                            \
+#define KAMI_REGISTER_TYPES                                                                                  \
+    static void KAMI_CONCAT(kamiRegister_, __LINE__)();                                                      \
+    [[maybe_unused]] static const bool KAMI_CONCAT(kamiRegistered_, __LINE__) =                              \
+        (KAMI_CONCAT(kamiRegister_, __LINE__)(), true);                                                      \
     static void KAMI_CONCAT(kamiRegister_, __LINE__)()

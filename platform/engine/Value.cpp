@@ -62,19 +62,25 @@ const Value* Value::Find(std::string_view key) const {
 
 std::string Value::ToString() const {
     switch (kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return boolean ? "true" : "false";
-    case Kind::Int: return std::to_string(integer);
+    case Kind::Null:
+        return "null";
+    case Kind::Bool:
+        return boolean ? "true" : "false";
+    case Kind::Int:
+        return std::to_string(integer);
     case Kind::Float: {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%g", real);
         return buf;
     }
-    case Kind::String: return isEnum ? text : "\"" + text + "\"";
-    case Kind::ObjectRef: return object.IsNull() ? "null" : "<object>";
+    case Kind::String:
+        return isEnum ? text : "\"" + text + "\"";
+    case Kind::ObjectRef:
+        return object.IsNull() ? "null" : "<object>";
     case Kind::List: {
         std::string s = "[";
-        for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i].ToString();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            s += (i ? ", " : "") + items[i].ToString();
         return s + "]";
     }
     case Kind::Map: {
@@ -94,14 +100,19 @@ bool Value::LooseEquals(const Value& o) const {
         double a = AsNumber(), b = o.AsNumber();
         return a == b || std::fabs(a - b) <= 1e-4 * std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
     }
-    if (kind == Kind::ObjectRef && o.kind == Kind::Null) return object.IsNull() || !ObjectTable::Resolve(object);
+    if (kind == Kind::ObjectRef && o.kind == Kind::Null)
+        return object.IsNull() || !ObjectTable::Resolve(object);
     if (o.kind == Kind::ObjectRef && kind == Kind::Null) return o.LooseEquals(*this);
     if (kind != o.kind) return false;
     switch (kind) {
-    case Kind::Null: return true;
-    case Kind::Bool: return boolean == o.boolean;
-    case Kind::String: return text == o.text;
-    case Kind::ObjectRef: return ObjectTable::Resolve(object) == ObjectTable::Resolve(o.object);
+    case Kind::Null:
+        return true;
+    case Kind::Bool:
+        return boolean == o.boolean;
+    case Kind::String:
+        return text == o.text;
+    case Kind::ObjectRef:
+        return ObjectTable::Resolve(object) == ObjectTable::Resolve(o.object);
     case Kind::List:
         if (items.size() != o.items.size()) return false;
         for (std::size_t i = 0; i < items.size(); ++i)
@@ -114,7 +125,8 @@ bool Value::LooseEquals(const Value& o) const {
             if (!w || !v.LooseEquals(*w)) return false;
         }
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -20,8 +20,10 @@ void Input::FeedPointerMove(Vector2 p) {
 void Input::FeedPointerUp(Vector2 p) {
     pending.position = p;
     pending.moved = true;
-    if (pending.down) pending.downThenUp = true;
-    else pending.up = true;
+    if (pending.down)
+        pending.downThenUp = true;
+    else
+        pending.up = true;
 }
 
 void Input::FeedSecondaryPress(Vector2 p) {
@@ -30,7 +32,9 @@ void Input::FeedSecondaryPress(Vector2 p) {
     pending.secondary = true;
 }
 
-void Input::FeedBack() { pending.back = true; }
+void Input::FeedBack() {
+    pending.back = true;
+}
 
 void Input::BeginFrame() {
     state.pressed = state.released = state.secondaryPressed = state.backPressed = false;

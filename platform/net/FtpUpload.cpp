@@ -79,7 +79,8 @@ void Run(FtpUpload::Shared* s) {
         // text or log line can carry them.
         curl_easy_setopt(easy, CURLOPT_USERNAME, r.user.c_str());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, r.password.c_str());
-        curl_easy_setopt(easy, CURLOPT_USE_SSL, r.allowPlain.value_or(false) ? CURLUSESSL_TRY : CURLUSESSL_ALL);
+        curl_easy_setopt(easy, CURLOPT_USE_SSL,
+                         r.allowPlain.value_or(false) ? CURLUSESSL_TRY : CURLUSESSL_ALL);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!r.caFile.empty()) {
@@ -103,8 +104,10 @@ void Run(FtpUpload::Shared* s) {
         ok = code == CURLE_OK;
         if (!ok) {
             error = s->cancel.load() ? std::string("cancelled")
-                                     : std::string(curl_easy_strerror(code)) + (errorBuffer[0] ? std::string(": ") + errorBuffer : "");
-            while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
+                                     : std::string(curl_easy_strerror(code)) +
+                                           (errorBuffer[0] ? std::string(": ") + errorBuffer : "");
+            while (!error.empty() && (error.back() == '\n' || error.back() == '\r'))
+                error.pop_back();
         }
         tls = ok && tlsAccepted;
     }
@@ -121,7 +124,8 @@ void Run(FtpUpload::Shared* s) {
 
 } // namespace
 
-FtpUploadRequest FtpUpload::FromSettings(const std::filesystem::path& localFile, const std::string& fileName) {
+FtpUploadRequest FtpUpload::FromSettings(const std::filesystem::path& localFile,
+                                         const std::string& fileName) {
     FtpUploadRequest r;
     r.localFile = localFile;
     r.url = Settings::GetString("ftp.url");
@@ -159,10 +163,18 @@ FtpUpload::~FtpUpload() {
     }
 }
 
-void FtpUpload::OnProgress(std::function<void(std::uint64_t, std::uint64_t)> handler) { progress = std::move(handler); }
-void FtpUpload::OnCompleted(std::function<void(FtpUpload&)> handler) { completed = std::move(handler); }
-void FtpUpload::Cancel() { shared->cancel.store(true); }
-bool FtpUpload::IsDone() const { return shared->done.load(); }
+void FtpUpload::OnProgress(std::function<void(std::uint64_t, std::uint64_t)> handler) {
+    progress = std::move(handler);
+}
+void FtpUpload::OnCompleted(std::function<void(FtpUpload&)> handler) {
+    completed = std::move(handler);
+}
+void FtpUpload::Cancel() {
+    shared->cancel.store(true);
+}
+bool FtpUpload::IsDone() const {
+    return shared->done.load();
+}
 bool FtpUpload::Succeeded() const {
     if (!IsDone()) return false;
     std::lock_guard lock(shared->mutex);
@@ -178,8 +190,12 @@ std::string FtpUpload::Error() const {
     std::lock_guard lock(shared->mutex);
     return shared->error;
 }
-std::uint64_t FtpUpload::BytesSent() const { return shared->sent.load(); }
-std::uint64_t FtpUpload::BytesTotal() const { return shared->total.load(); }
+std::uint64_t FtpUpload::BytesSent() const {
+    return shared->sent.load();
+}
+std::uint64_t FtpUpload::BytesTotal() const {
+    return shared->total.load();
+}
 
 void FtpUpload::Deliver() {
     auto sent = BytesSent();
@@ -208,7 +224,8 @@ void FtpUpload::PollAll() {
         std::lock_guard lock(registryMutex);
         current = Registry();
     }
-    for (auto& upload : current) upload->Deliver();
+    for (auto& upload : current)
+        upload->Deliver();
     std::lock_guard lock(registryMutex);
     auto& all = Registry();
     all.erase(std::remove_if(all.begin(), all.end(), [](const auto& u) { return u->delivered; }), all.end());

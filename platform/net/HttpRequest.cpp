@@ -57,7 +57,8 @@ private:
 namespace {
 
 std::string Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
     return std::string(s);
@@ -65,7 +66,8 @@ std::string Trim(std::string_view s) {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -149,7 +151,8 @@ void HttpEngine::Start(const std::shared_ptr<HttpRequest>& request) {
                                    [](const auto& h) { return EqualsIgnoreCase(h.first, "Content-Type"); });
         if (!hasType) list = curl_slist_append(list, "Content-Type: application/octet-stream");
     }
-    for (const auto& [name, value] : o.headers) list = curl_slist_append(list, (name + ": " + value).c_str());
+    for (const auto& [name, value] : o.headers)
+        list = curl_slist_append(list, (name + ": " + value).c_str());
     if (list) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
     r.headerList = list;
     r.easy = easy;
@@ -220,7 +223,8 @@ void HttpEngine::Poll() {
     }
 }
 
-HttpRequest::HttpRequest(std::string url_, HttpOptions options_) : url(std::move(url_)), options(std::move(options_)) {}
+HttpRequest::HttpRequest(std::string url_, HttpOptions options_)
+    : url(std::move(url_)), options(std::move(options_)) {}
 
 HttpRequest::~HttpRequest() {
     if (headerList) curl_slist_free_all(static_cast<curl_slist*>(headerList));
@@ -269,17 +273,22 @@ std::string HttpRequest::ResponseHeader(std::string_view name) const {
     return {};
 }
 
-std::size_t HttpRequest::ActiveCount() { return HttpEngine::Instance().Active(); }
+std::size_t HttpRequest::ActiveCount() {
+    return HttpEngine::Instance().Active();
+}
 
-void HttpRequest::PollAll() { HttpEngine::Instance().Poll(); }
+void HttpRequest::PollAll() {
+    HttpEngine::Instance().Poll();
+}
 
 std::string RedactUrl(std::string_view url) {
     auto scheme = url.find("://");
     if (scheme == std::string_view::npos) return std::string(url);
     auto authorityStart = scheme + 3;
     auto authorityEnd = url.find_first_of("/?#", authorityStart);
-    auto authority = url.substr(authorityStart, authorityEnd == std::string_view::npos ? std::string_view::npos
-                                                                                        : authorityEnd - authorityStart);
+    auto authority =
+        url.substr(authorityStart, authorityEnd == std::string_view::npos ? std::string_view::npos
+                                                                          : authorityEnd - authorityStart);
     auto at = authority.rfind('@');
     if (at == std::string_view::npos) return std::string(url);
     std::string out(url.substr(0, authorityStart));

@@ -12,9 +12,9 @@ namespace kami {
 
 struct HttpOptions {
     std::string method = "GET";
-    std::string body;                                          // sent for PUT and the like
+    std::string body;                                         // sent for PUT and the like
     std::vector<std::pair<std::string, std::string>> headers; // extra request headers
-    std::string user;                                          // basic authentication when not empty
+    std::string user;                                         // basic authentication when not empty
     std::string password;
     double timeoutSeconds = 10.0; // the whole exchange, connect included
     std::size_t maxBodyBytes = 32u << 20;

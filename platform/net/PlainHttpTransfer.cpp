@@ -98,16 +98,18 @@ PlainHttpLimits PlainHttpLimits::FromSettings() {
     l.connectTimeout = Settings::GetDouble("expansion.connectTimeout", l.connectTimeout);
     l.headerTimeout = Settings::GetDouble("expansion.headerTimeout", l.headerTimeout);
     l.bodyTimeout = Settings::GetDouble("expansion.bodyTimeout", l.bodyTimeout);
-    l.maxHeaderBytes = static_cast<std::size_t>(
-        std::max<long long>(256, Settings::GetInt("expansion.maxHeaderBytes", static_cast<long long>(l.maxHeaderBytes))));
+    l.maxHeaderBytes = static_cast<std::size_t>(std::max<long long>(
+        256, Settings::GetInt("expansion.maxHeaderBytes", static_cast<long long>(l.maxHeaderBytes))));
     return l;
 }
 
 std::string BuildPlainHttpRequest(std::string_view host, std::string_view uri) {
     std::string path;
     for (char c : uri) {
-        if (c == ' ') path += "%20";
-        else path += c;
+        if (c == ' ')
+            path += "%20";
+        else
+            path += c;
     }
     return "GET " + path + " HTTP/1.1\r\nHost: " + std::string(host) +
            "\r\nUser-Agent: undefined\r\nConnection: close\r\n\r\n";
@@ -181,7 +183,8 @@ int PlainHttpTransfer::Open(const PlainHttpSource& source, const PlainHttpLimits
     // "HTTP/1.1 200 OK": the three digits after the first space.
     auto space = header.find(' ');
     if (header.rfind("HTTP/", 0) != 0 || space == std::string_view::npos || space + 4 > header.size() ||
-        !std::all_of(header.begin() + space + 1, header.begin() + space + 4, [](char c) { return c >= '0' && c <= '9'; })) {
+        !std::all_of(header.begin() + space + 1, header.begin() + space + 4,
+                     [](char c) { return c >= '0' && c <= '9'; })) {
         error = "the answer is not HTTP";
         ::close(fd);
         return -1;
@@ -203,7 +206,8 @@ int PlainHttpTransfer::Open(const PlainHttpSource& source, const PlainHttpLimits
 }
 
 std::optional<std::uint32_t> PlainHttpTransfer::QueryLength(const PlainHttpSource& source,
-                                                            const PlainHttpLimits& limits, std::string* error) {
+                                                            const PlainHttpLimits& limits,
+                                                            std::string* error) {
     Head head;
     std::string why;
     int fd = Open(source, limits, head, why);
@@ -215,7 +219,9 @@ std::optional<std::uint32_t> PlainHttpTransfer::QueryLength(const PlainHttpSourc
     return head.length;
 }
 
-PlainHttpTransfer::~PlainHttpTransfer() { Cancel(); }
+PlainHttpTransfer::~PlainHttpTransfer() {
+    Cancel();
+}
 
 bool PlainHttpTransfer::Begin(const PlainHttpSource& source, const PlainHttpLimits& limits_,
                               const std::filesystem::path& target_) {
@@ -271,8 +277,8 @@ PlainHttpTransfer::State PlainHttpTransfer::Step() {
         chunk.resize(want);
         ssize_t n = ::recv(socketFd, chunk.data(), want, MSG_DONTWAIT);
         if (n == 0) {
-            Fail("connection closed after " + std::to_string(downloadedBytes) + " of " + std::to_string(totalBytes) +
-                 " bytes");
+            Fail("connection closed after " + std::to_string(downloadedBytes) + " of " +
+                 std::to_string(totalBytes) + " bytes");
             return state;
         }
         if (n < 0) {
@@ -315,7 +321,8 @@ bool PlainHttpTransfer::Finish() {
         Fail("cannot move the download into place: " + ec.message());
         return false;
     }
-    if (int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (int dir =
+            ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
         dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -342,8 +349,10 @@ void PlainHttpTransfer::CloseAll() {
 }
 
 void PlainHttpTransfer::Cancel() {
-    if (state == State::Running) Fail("cancelled");
-    else CloseAll();
+    if (state == State::Running)
+        Fail("cancelled");
+    else
+        CloseAll();
 }
 
 } // namespace kami

@@ -18,7 +18,7 @@ struct PlainHttpSource {
 struct PlainHttpLimits {
     double connectTimeout = 5.0; // seconds; connect and header read block the caller
     double headerTimeout = 5.0;
-    double bodyTimeout = 30.0;   // longest stretch without a body byte
+    double bodyTimeout = 30.0; // longest stretch without a body byte
     std::size_t maxHeaderBytes = 16384;
     std::size_t maxStepBytes = 4096; // body bytes written per Step
 
@@ -47,12 +47,12 @@ public:
     ~PlainHttpTransfer();
 
     // Connects and reads the header only, then closes: the announced body length.
-    [[nodiscard]] static std::optional<std::uint32_t> QueryLength(const PlainHttpSource& source,
-                                                                  const PlainHttpLimits& limits,
-                                                                  std::string* error = nullptr);
+    [[nodiscard]] static std::optional<std::uint32_t>
+    QueryLength(const PlainHttpSource& source, const PlainHttpLimits& limits, std::string* error = nullptr);
 
     // False when the transfer could not start (state Failed, Error() set, no file created).
-    bool Begin(const PlainHttpSource& source, const PlainHttpLimits& limits, const std::filesystem::path& target);
+    bool Begin(const PlainHttpSource& source, const PlainHttpLimits& limits,
+               const std::filesystem::path& target);
     State Step();
     void Cancel();
 
@@ -73,7 +73,8 @@ private:
         std::uint32_t length = 0;
         std::string leftover; // body bytes that came with the header
     };
-    static int Open(const PlainHttpSource& source, const PlainHttpLimits& limits, Head& head, std::string& error);
+    static int Open(const PlainHttpSource& source, const PlainHttpLimits& limits, Head& head,
+                    std::string& error);
     void Fail(std::string why);
     void CloseAll();
     bool Finish();

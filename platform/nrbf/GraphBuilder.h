@@ -46,7 +46,7 @@ struct ClassSpec {
 // from arrays, lists with a capacity that grows 0, 4, 8, 16 and a version equal to their size,
 // and one shared empty item array per list element type. One builder per graph.
 class GraphBuilder final {
-  public:
+public:
     explicit GraphBuilder(std::string library = kGameLibrary) : library(std::move(library)) {}
 
     // A record of `className` with these members, all null or zero until set.
@@ -76,7 +76,7 @@ class GraphBuilder final {
     // The declared type of a member of that kind.
     [[nodiscard]] MemberType TypeOf(const MemberSpec& spec) const;
 
-  private:
+private:
     std::shared_ptr<const ClassLayout> Layout(const std::string& name, std::vector<std::string> memberNames,
                                               std::vector<MemberType> types, bool system,
                                               const std::string& lib);

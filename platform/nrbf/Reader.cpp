@@ -22,7 +22,7 @@ bool IsPending(const Value& v) {
 }
 
 class Parser {
-  public:
+public:
     Parser(std::string_view in, const ReadLimits& limits) : in(in), limits(limits) {}
 
     ReadResult Run() {
@@ -49,7 +49,7 @@ class Parser {
         return {std::move(root), {}};
     }
 
-  private:
+private:
     [[noreturn]] void Fail(std::size_t at, const std::string& what) {
         throw ParseError{what + " (at byte " + std::to_string(at) + ")"};
     }

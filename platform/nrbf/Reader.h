@@ -33,7 +33,7 @@ struct ReadResult {
 // to objects that are not there, reference cycles, nesting beyond `maxDepth`, and multi-dimensional
 // or offset arrays. Strings are decoded as UTF-8; invalid sequences become U+FFFD.
 class Reader final {
-  public:
+public:
     [[nodiscard]] static ReadResult Read(std::string_view bytes, const ReadLimits& limits = {});
 };
 

@@ -17,7 +17,7 @@ struct WriteError {
 constexpr std::size_t kMaxInlineDepth = 64;
 
 class Emitter {
-  public:
+public:
     explicit Emitter(std::string& out) : out(out) {}
 
     void Run(const std::shared_ptr<Object>& root) {
@@ -36,7 +36,7 @@ class Emitter {
         U8(RecordType::MessageEnd);
     }
 
-  private:
+private:
     void U8(std::uint8_t b) { out.push_back(static_cast<char>(b)); }
     void Fixed(std::uint64_t v, std::size_t width) {
         for (std::size_t i = 0; i < width; ++i)

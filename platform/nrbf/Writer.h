@@ -13,7 +13,7 @@ namespace kami::nrbf {
 // instance of a class carrying its metadata and later ones referring to it, a library record just
 // before the first record that needs it, and nulls in arrays collapsed into runs.
 class Writer final {
-  public:
+public:
     // False when the graph cannot be written as it is (a value that does not match its declared
     // member type, a record written in place inside itself); `error` says why.
     [[nodiscard]] static bool Write(const std::shared_ptr<Object>& root, std::string& out,

@@ -25,7 +25,9 @@ std::unique_ptr<OsServices>& Current() {
 
 } // namespace
 
-OsServices& Os::Get() { return *Current(); }
+OsServices& Os::Get() {
+    return *Current();
+}
 void Os::Install(std::unique_ptr<OsServices> services) {
     if (services) Current() = std::move(services);
 }
@@ -33,8 +35,8 @@ void Os::Install(std::unique_ptr<OsServices> services) {
 std::string FileNameSafe(std::string_view text) {
     std::string out;
     for (char c : text) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-                  c == '_';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-' || c == '_';
         out += ok ? c : '_';
     }
     // "." and ".." would name directories.
@@ -100,7 +102,9 @@ int DesktopOs::AppVersionCode() {
     return static_cast<int>(Settings::GetInt("app.versionCode", 39));
 }
 
-std::string DesktopOs::PackageId() { return Settings::GetString("app.packageId", "com.Quonvel.Orvanta"); }
+std::string DesktopOs::PackageId() {
+    return Settings::GetString("app.packageId", "com.Quonvel.Orvanta");
+}
 
 void DesktopOs::RestartActivity() {
     ++restarts;
@@ -108,7 +112,9 @@ void DesktopOs::RestartActivity() {
     if (restartHandler) restartHandler();
 }
 
-void DesktopOs::ScanMediaFile(const std::filesystem::path& path) { scanned.push_back(path); }
+void DesktopOs::ScanMediaFile(const std::filesystem::path& path) {
+    scanned.push_back(path);
+}
 
 std::filesystem::path DesktopOs::ExternalStorageDirectory() {
     if (externalStorage) return *externalStorage;

@@ -36,7 +36,9 @@ public:
     void SetDeviceModel(std::string model) { deviceModel = std::move(model); }
     void SetExternalStorage(std::filesystem::path dir) { externalStorage = std::move(dir); }
     // The answer to the next requests (and HasPermission: Granted or not) for a permission.
-    void SetPermission(std::string permission, PermissionResult result) { permissions[std::move(permission)] = result; }
+    void SetPermission(std::string permission, PermissionResult result) {
+        permissions[std::move(permission)] = result;
+    }
     // The app checks this once a frame and reloads its first screen (or exits and starts again).
     void SetRestartHandler(std::function<void()> handler) { restartHandler = std::move(handler); }
 

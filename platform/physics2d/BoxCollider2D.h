@@ -9,7 +9,7 @@ namespace kami {
 // default keeps matching a rect that is resized or animated. The box is centred on the
 // rectangle's centre plus `offset`, and turns and scales with the node and its parents.
 class BoxCollider2D final : public Collider2D {
-  public:
+public:
     Vector2 size{};
 
     [[nodiscard]] WorldBox GetWorldBox() const override;

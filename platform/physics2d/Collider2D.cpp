@@ -1,6 +1,5 @@
 #include "platform/physics2d/Collider2D.h"
 
-
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 

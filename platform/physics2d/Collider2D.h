@@ -32,7 +32,7 @@ namespace kami {
 // Contacts are kept on the colliders themselves as handles, so a destroyed partner can never
 // be reached through them.
 class Collider2D : public Component {
-  public:
+public:
     // Moves the box from the centre of the node's rectangle, in the node's local units.
     Vector2 offset{};
     bool isTrigger = false;
@@ -51,7 +51,7 @@ class Collider2D : public Component {
     void OnDisable() final;
     void OnDestroy() final;
 
-  private:
+private:
     friend class TriggerContacts;
 
     struct Contact {

@@ -24,12 +24,12 @@ class Collider2D;
 // pairs, so a dragged item that moves from one target to the next in a single step hears
 // "left the first" before "entered the second".
 class TriggerContacts final : public EngineSystem {
-  public:
+public:
     explicit TriggerContacts(Engine& engine) : engine(&engine) {}
 
     void FixedStep() override;
 
-  private:
+private:
     struct Entry {
         Collider2D* collider;
         ObjectId id;

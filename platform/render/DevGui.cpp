@@ -38,11 +38,14 @@ bool DevGui::ProcessEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION:
-    case SDL_MOUSEWHEEL: return io.WantCaptureMouse;
+    case SDL_MOUSEWHEEL:
+        return io.WantCaptureMouse;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-    case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
-    default: return false;
+    case SDL_TEXTINPUT:
+        return io.WantCaptureKeyboard;
+    default:
+        return false;
     }
 }
 
@@ -75,14 +78,20 @@ void DevGui::Frame(int width, int height, float dt) {
     SDL_RenderSetViewport(renderer.Sdl(), &viewport);
 }
 
-void DevGui::Label(std::string_view text) { ImGui::TextUnformatted(text.data(), text.data() + text.size()); }
+void DevGui::Label(std::string_view text) {
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+}
 
-bool DevGui::Button(std::string_view label) { return ImGui::Button(std::string(label).c_str()); }
+bool DevGui::Button(std::string_view label) {
+    return ImGui::Button(std::string(label).c_str());
+}
 
 void DevGui::Picture(const std::shared_ptr<Sprite>& sprite, Vector2 size) {
     SDL_Texture* t = sprite ? renderer.SpriteTexture(*sprite, size) : nullptr;
-    if (t) ImGui::Image(reinterpret_cast<ImTextureID>(t), ImVec2(size.x, size.y));
-    else ImGui::Dummy(ImVec2(size.x, size.y));
+    if (t)
+        ImGui::Image(reinterpret_cast<ImTextureID>(t), ImVec2(size.x, size.y));
+    else
+        ImGui::Dummy(ImVec2(size.x, size.y));
 }
 
 } // namespace kami

@@ -13,7 +13,8 @@ constexpr int kPageSize = 1024;
 
 // Families tried after a text's own face: the Japanese face covers Latin, kana and most
 // ideographs, the Traditional Chinese one the rest of Chinese; the last is a wide fallback.
-const char* const kFallbackFamilies[] = {"Noto Sans CJK JP", "Noto Sans CJK TC", "Droid Sans Fallback", "sans-serif"};
+const char* const kFallbackFamilies[] = {"Noto Sans CJK JP", "Noto Sans CJK TC", "Droid Sans Fallback",
+                                         "sans-serif"};
 
 bool TtfReady() {
     static bool ready = [] {
@@ -28,12 +29,15 @@ bool TtfReady() {
 
 } // namespace
 
-FontLibrary::FontLibrary(SDL_Renderer* r) : renderer(r) { TtfReady(); }
+FontLibrary::FontLibrary(SDL_Renderer* r) : renderer(r) {
+    TtfReady();
+}
 
 FontLibrary::~FontLibrary() {
     for (auto& [key, font] : open)
         if (font) TTF_CloseFont(font);
-    for (auto& p : pages) SDL_DestroyTexture(p.texture);
+    for (auto& p : pages)
+        SDL_DestroyTexture(p.texture);
 }
 
 int FontLibrary::FaceForFile(const std::string& file, int index) {
@@ -77,7 +81,8 @@ FontLibrary::Chain& FontLibrary::ChainFor(int primary) {
         slot->faces.push_back(primary);
         for (const char* family : kFallbackFamilies) {
             int f = FaceForFamily(family);
-            if (std::find(slot->faces.begin(), slot->faces.end(), f) == slot->faces.end()) slot->faces.push_back(f);
+            if (std::find(slot->faces.begin(), slot->faces.end(), f) == slot->faces.end())
+                slot->faces.push_back(f);
         }
     }
     return *slot;
@@ -92,7 +97,8 @@ TTF_Font* FontLibrary::Open(int face, int size) {
         font = TTF_OpenFontIndex(f.file.c_str(), size, f.index);
         if (!font) {
             f.broken = true;
-            Log::Once("fontfile:" + f.file, LogLevel::Warning, "cannot open font " + f.file + ": " + TTF_GetError());
+            Log::Once("fontfile:" + f.file, LogLevel::Warning,
+                      "cannot open font " + f.file + ": " + TTF_GetError());
         } else {
             TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
         }
@@ -146,8 +152,8 @@ bool FontLibrary::Place(int w, int h, SDL_Texture*& page, SDL_Rect& rect) {
                 return true;
             }
         }
-        SDL_Texture* t =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
+        SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                           kPageSize, kPageSize);
         if (!t) return false;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         pages.push_back({t, 0, 0, 0});
@@ -163,7 +169,8 @@ const FontLibrary::Glyph& FontLibrary::GlyphFor(int face, int size, char32_t c, 
     if (TTF_Font* font = Open(face, size)) {
         int minx = 0, maxx, miny, maxy, a;
         TTF_GlyphMetrics32(font, c, &minx, &maxx, &miny, &maxy, &a);
-        SDL_Color colour{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
+        SDL_Color colour{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb),
+                         255};
         SDL_Surface* s = TTF_RenderGlyph32_Blended(font, c, colour);
         if (s && s->w > 0 && s->h > 0) {
             SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
@@ -184,7 +191,9 @@ const FontLibrary::Glyph& FontLibrary::GlyphFor(int face, int size, char32_t c, 
 
 ChainMetrics::ChainMetrics(FontLibrary& l, FontLibrary::Chain& c, int s) : lib(l), chain(c), size(s) {}
 
-float ChainMetrics::Advance(char32_t c) { return lib.Advance(lib.FaceOf(chain, c), size, c); }
+float ChainMetrics::Advance(char32_t c) {
+    return lib.Advance(lib.FaceOf(chain, c), size, c);
+}
 
 float ChainMetrics::Ascent() {
     TTF_Font* f = lib.Open(chain.faces[0], size);

@@ -40,9 +40,9 @@ public:
 
     struct Glyph {
         SDL_Texture* page = nullptr;
-        SDL_Rect rect{};  // in the page
-        int offsetX = 0;  // from the pen position
-        int top = 0;      // from the baseline up to the top of the rect
+        SDL_Rect rect{}; // in the page
+        int offsetX = 0; // from the pen position
+        int top = 0;     // from the baseline up to the top of the rect
         float advance = 0;
     };
     // The glyph drawn in colour `rgb` (0xRRGGBB). The colour is baked into the glyph's pixels:
@@ -79,7 +79,9 @@ private:
         bool operator==(const GlyphKey&) const = default;
     };
     struct GlyphKeyHash {
-        std::size_t operator()(const GlyphKey& k) const noexcept { return k.glyph * 0x9E3779B97F4A7C15ull ^ k.rgb; }
+        std::size_t operator()(const GlyphKey& k) const noexcept {
+            return k.glyph * 0x9E3779B97F4A7C15ull ^ k.rgb;
+        }
     };
     std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
     std::unordered_map<std::uint64_t, float> advances;

@@ -35,6 +35,7 @@ private:
 
 // A screenshot function for a run without a window: renders the engine's world at its screen
 // size off-screen when called.
-[[nodiscard]] std::function<bool(const std::string& file, std::string& error)> MakeOffscreenScreenshots(Engine& engine);
+[[nodiscard]] std::function<bool(const std::string& file, std::string& error)>
+MakeOffscreenScreenshots(Engine& engine);
 
 } // namespace kami

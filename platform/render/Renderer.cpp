@@ -32,7 +32,9 @@ SDL_Color ToSdl(Color c) {
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 
-Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -43,7 +45,8 @@ std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t n) {
         h = (h ^ w) * 0x100000001b3ull;
         h ^= h >> 29;
     }
-    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001b3ull;
     return h;
 }
 
@@ -52,8 +55,10 @@ std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t n) {
 struct Renderer::Impl {
     explicit Impl(SDL_Renderer* r) : sdl(r), fonts(r) {}
     ~Impl() {
-        for (auto& [k, e] : sprites) Release(e);
-        for (auto& v : veils) SDL_DestroyTexture(v.texture);
+        for (auto& [k, e] : sprites)
+            Release(e);
+        for (auto& v : veils)
+            SDL_DestroyTexture(v.texture);
     }
 
     // A translucent plain rectangle (a fade, a dimmed background) costs the software renderer
@@ -83,7 +88,8 @@ struct Renderer::Impl {
             }
         VeilRequest req{rgb, w, h};
         veilRequests.push_back(req);
-        if (std::find(lastVeilRequests.begin(), lastVeilRequests.end(), req) == lastVeilRequests.end()) return nullptr;
+        if (std::find(lastVeilRequests.begin(), lastVeilRequests.end(), req) == lastVeilRequests.end())
+            return nullptr;
         SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!t) return nullptr;
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0xFF000000u | rgb);
@@ -103,7 +109,7 @@ struct Renderer::Impl {
         SDL_Texture* png = nullptr;
         std::vector<Raster> rasters;
         bool broken = false;
-        Vector2 lastRequest;  // drawn size asked for last, and for how many requests in a row
+        Vector2 lastRequest; // drawn size asked for last, and for how many requests in a row
         int sameRequests = 0;
     };
     struct TextEntry {
@@ -117,7 +123,7 @@ struct Renderer::Impl {
         bool rich = false;
         TextLayoutResult layout;
         std::vector<FontLibrary::Glyph> glyphs; // one per laid glyph, in its colour
-        std::uint32_t baseRgb = 0xFFFFFFFFu;     // colour the untagged glyphs were baked in
+        std::uint32_t baseRgb = 0xFFFFFFFFu;    // colour the untagged glyphs were baked in
         FontLibrary::Chain* chain = nullptr;
         std::int64_t lastUsed = 0;
     };
@@ -128,14 +134,15 @@ struct Renderer::Impl {
         SDL_Texture* texture;
         int firstVertex, vertexCount, firstIndex, indexCount;
         Kind kind = Kind::Geometry;
-        SDL_Rect src{};   // Copy: part of the texture (w == 0: all of it)
-        SDL_FRect dst{};  // Copy, Fill: screen rectangle, top-left origin
+        SDL_Rect src{};  // Copy: part of the texture (w == 0: all of it)
+        SDL_FRect dst{}; // Copy, Fill: screen rectangle, top-left origin
         SDL_Color color{};
     };
 
     static void Release(SpriteEntry& e) {
         if (e.png) SDL_DestroyTexture(e.png);
-        for (auto& r : e.rasters) SDL_DestroyTexture(r.texture);
+        for (auto& r : e.rasters)
+            SDL_DestroyTexture(r.texture);
         e.png = nullptr;
         e.rasters.clear();
     }
@@ -155,7 +162,8 @@ struct Renderer::Impl {
 
     Batch& BatchFor(SDL_Texture* texture) {
         if (batches.empty() || batches.back().texture != texture || batches.back().kind != Kind::Geometry)
-            batches.push_back({texture, static_cast<int>(vertices.size()), 0, static_cast<int>(indices.size()), 0});
+            batches.push_back(
+                {texture, static_cast<int>(vertices.size()), 0, static_cast<int>(indices.size()), 0});
         return batches.back();
     }
 
@@ -179,7 +187,8 @@ struct Renderer::Impl {
         Vector2 p[4] = {f.world.Apply({r.x, r.y}), f.world.Apply({r.x + r.width, r.y}),
                         f.world.Apply({r.x, r.y + r.height}), f.world.Apply({r.x + r.width, r.y + r.height})};
         float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-        for (auto& q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        for (auto& q : p)
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
         return x1 < 0 || y1 < 0 || x0 > screenWidth || y0 > screenHeight;
     }
 
@@ -219,9 +228,12 @@ struct Renderer::Impl {
             if (r.scale >= needed * kReuseBelow && r.scale <= needed * kReuseAbove &&
                 (!best || std::fabs(r.scale - needed) < std::fabs(best->scale - needed)))
                 best = &r;
-        if (px == e.lastRequest) ++e.sameRequests;
-        else e.lastRequest = px, e.sameRequests = 0;
-        bool settled = e.sameRequests == kSettleRequests && best && std::fabs(best->scale - needed) > needed * 1e-3f;
+        if (px == e.lastRequest)
+            ++e.sameRequests;
+        else
+            e.lastRequest = px, e.sameRequests = 0;
+        bool settled =
+            e.sameRequests == kSettleRequests && best && std::fabs(best->scale - needed) > needed * 1e-3f;
         if (!best || settled) {
             float scale = needed;
             int w = std::max(1, static_cast<int>(std::lround(native.x * scale)));
@@ -264,23 +276,28 @@ struct Renderer::Impl {
             float a = Clamp01(img.fillAmount);
             if (a <= 0) return;
             bool flip = img.fillOrigin == 1;
-            if (img.fillMethod == Image::FillMethod::Horizontal) (flip ? u0 : u1) = flip ? 1 - a : a;
-            else (flip ? v0 : v1) = flip ? 1 - a : a;
+            if (img.fillMethod == Image::FillMethod::Horizontal)
+                (flip ? u0 : u1) = flip ? 1 - a : a;
+            else
+                (flip ? v0 : v1) = flip ? 1 - a : a;
         }
         if (straight && AxisAligned(f.world)) {
             Rect part{r.x + u0 * r.width, r.y + v0 * r.height, (u1 - u0) * r.width, (v1 - v0) * r.height};
-            Vector2 lo = f.world.Apply({part.x, part.y}), hi = f.world.Apply({part.x + part.width, part.y + part.height});
+            Vector2 lo = f.world.Apply({part.x, part.y}),
+                    hi = f.world.Apply({part.x + part.width, part.y + part.height});
             SDL_Rect src{};
             if (tex && (u0 > 0 || v0 > 0 || u1 < 1 || v1 < 1)) {
                 int tw = 0, th = 0;
                 SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
                 int x0 = static_cast<int>(std::lround(u0 * tw)), x1 = static_cast<int>(std::lround(u1 * tw));
-                int y0 = static_cast<int>(std::lround((1 - v1) * th)), y1 = static_cast<int>(std::lround((1 - v0) * th));
+                int y0 = static_cast<int>(std::lround((1 - v1) * th)),
+                    y1 = static_cast<int>(std::lround((1 - v0) * th));
                 if (x1 <= x0 || y1 <= y0) return;
                 src = {x0, y0, x1 - x0, y1 - y0};
             }
             if (!tex && col.a < 255) {
-                int w = static_cast<int>(std::lround(hi.x - lo.x)), h = static_cast<int>(std::lround(hi.y - lo.y));
+                int w = static_cast<int>(std::lround(hi.x - lo.x)),
+                    h = static_cast<int>(std::lround(hi.y - lo.y));
                 if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && static_cast<long>(w) * h >= 4096)
                     if (SDL_Texture* veil = VeilFor(col, w, h)) {
                         AddRect(veil, {}, lo, {lo.x + static_cast<float>(w), lo.y + static_cast<float>(h)},
@@ -295,9 +312,10 @@ struct Renderer::Impl {
             Batch& b = BatchFor(tex);
             int base0 = static_cast<int>(vertices.size()) - b.firstVertex;
             for (Vector2 uv : {Vector2{0, 1}, Vector2{1, 1}, Vector2{1, 0}, Vector2{0, 0}})
-                vertices.push_back(
-                    Vertex(f.world.Apply({r.x + uv.x * r.width, r.y + uv.y * r.height}), {uv.x, 1 - uv.y}, col));
-            for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base0 + k);
+                vertices.push_back(Vertex(f.world.Apply({r.x + uv.x * r.width, r.y + uv.y * r.height}),
+                                          {uv.x, 1 - uv.y}, col));
+            for (int k : {0, 1, 2, 0, 2, 3})
+                indices.push_back(base0 + k);
             b.vertexCount += 4;
             b.indexCount += 6;
             return;
@@ -307,7 +325,8 @@ struct Renderer::Impl {
         Batch& b = BatchFor(tex);
         for (Vector2 uv : shape) {
             indices.push_back(static_cast<int>(vertices.size()) - b.firstVertex);
-            vertices.push_back(Vertex(f.world.Apply({r.x + uv.x * r.width, r.y + uv.y * r.height}), {uv.x, 1 - uv.y}, col));
+            vertices.push_back(
+                Vertex(f.world.Apply({r.x + uv.x * r.width, r.y + uv.y * r.height}), {uv.x, 1 - uv.y}, col));
         }
         b.vertexCount += static_cast<int>(shape.size());
         b.indexCount += static_cast<int>(shape.size());
@@ -323,7 +342,8 @@ struct Renderer::Impl {
         e.glyphs.clear();
         for (auto& g : e.layout.glyphs) {
             std::uint32_t rgb = g.color.r < 0 ? baseRgb : Rgb(Multiply(g.color, tint));
-            e.glyphs.push_back(fonts.GlyphFor(fonts.FaceOf(*e.chain, g.codepoint), e.pixelSize, g.codepoint, rgb));
+            e.glyphs.push_back(
+                fonts.GlyphFor(fonts.FaceOf(*e.chain, g.codepoint), e.pixelSize, g.codepoint, rgb));
         }
         e.baseRgb = baseRgb;
     }
@@ -353,7 +373,8 @@ struct Renderer::Impl {
         ParseRichText(t.text, t.supportRichText, Color{-1, -1, -1, -1}, styled);
         e.chain = &fonts.ChainFor(face);
         ChainMetrics metrics(fonts, *e.chain, pixelSize);
-        TextLayoutSettings settings{size, t.alignment, t.horizontalOverflow, t.verticalOverflow, t.lineSpacing};
+        TextLayoutSettings settings{size, t.alignment, t.horizontalOverflow, t.verticalOverflow,
+                                    t.lineSpacing};
         LayoutText(styled, metrics, settings, e.layout);
         ResolveGlyphs(e, t.tint, baseRgb);
         if (stats) ++stats->textLayouts;
@@ -375,12 +396,13 @@ struct Renderer::Impl {
             if (!g.page) continue;
             const LaidGlyph& lg = e.layout.glyphs[i];
             float alpha = lg.color.r < 0 ? base.a : lg.color.a * t.tint.a;
-            if (alpha <= 0) continue; // keeps its place in the layout, draws nothing
+            if (alpha <= 0) continue;                // keeps its place in the layout, draws nothing
             SDL_Color col = ToSdl({1, 1, 1, alpha}); // the colour is in the glyph already
             float x0 = lg.x + static_cast<float>(g.offsetX), x1 = x0 + static_cast<float>(g.rect.w);
             float y1 = lg.baseline + static_cast<float>(g.top), y0 = y1 - static_cast<float>(g.rect.h);
             constexpr float inv = 1.0f / 1024.0f;
-            float u0 = g.rect.x * inv, u1 = (g.rect.x + g.rect.w) * inv, v0 = g.rect.y * inv, v1 = (g.rect.y + g.rect.h) * inv;
+            float u0 = g.rect.x * inv, u1 = (g.rect.x + g.rect.w) * inv, v0 = g.rect.y * inv,
+                  v1 = (g.rect.y + g.rect.h) * inv;
             if (aligned) {
                 AddRect(g.page, g.rect, m.Apply({x0, y0}), m.Apply({x1, y1}), col);
                 continue;
@@ -391,7 +413,8 @@ struct Renderer::Impl {
             vertices.push_back(Vertex(m.Apply({x1, y1}), {u1, v0}, col));
             vertices.push_back(Vertex(m.Apply({x1, y0}), {u1, v1}, col));
             vertices.push_back(Vertex(m.Apply({x0, y0}), {u0, v1}, col));
-            for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base0 + k);
+            for (int k : {0, 1, 2, 0, 2, 3})
+                indices.push_back(base0 + k);
             b.vertexCount += 4;
             b.indexCount += 6;
         }
@@ -400,8 +423,10 @@ struct Renderer::Impl {
     void Walk(const Node& node, const NodeFrame& f, float canvasScale) {
         for (auto& c : node.Components()) {
             if (!c->IsActiveAndEnabled()) continue;
-            if (auto* img = dynamic_cast<const Image*>(c.get())) AddImage(*img, f);
-            else if (auto* txt = dynamic_cast<const Text*>(c.get())) AddText(*txt, f, canvasScale);
+            if (auto* img = dynamic_cast<const Image*>(c.get()))
+                AddImage(*img, f);
+            else if (auto* txt = dynamic_cast<const Text*>(c.get()))
+                AddText(*txt, f, canvasScale);
         }
         for (auto& child : node.Children())
             if (child->ActiveInHierarchy()) Walk(*child, ChildFrame(*child, f), canvasScale);
@@ -447,8 +472,9 @@ struct Renderer::Impl {
         h = HashBytes(h, &screenHeight, sizeof screenHeight);
         h = HashBytes(h, vertices.data(), vertices.size() * sizeof(SDL_Vertex));
         for (auto& b : batches) {
-            const int ints[] = {b.firstVertex, b.vertexCount, b.firstIndex, b.indexCount, static_cast<int>(b.kind),
-                                b.src.x, b.src.y, b.src.w, b.src.h};
+            const int ints[] = {
+                b.firstVertex, b.vertexCount, b.firstIndex, b.indexCount, static_cast<int>(b.kind),
+                b.src.x,       b.src.y,       b.src.w,      b.src.h};
             const float floats[] = {b.dst.x, b.dst.y, b.dst.w, b.dst.h};
             const Uint8 color[] = {b.color.r, b.color.g, b.color.b, b.color.a};
             h = HashBytes(h, &b.texture, sizeof b.texture);
@@ -487,7 +513,9 @@ Vector2 MeasureText(const Text& t, float width) {
 
 } // namespace
 
-Renderer::Renderer(SDL_Renderer* r) : renderer(r), impl(std::make_unique<Impl>(r)) { impl->stats = &stats; }
+Renderer::Renderer(SDL_Renderer* r) : renderer(r), impl(std::make_unique<Impl>(r)) {
+    impl->stats = &stats;
+}
 
 Renderer::~Renderer() = default;
 
@@ -540,14 +568,16 @@ SDL_Texture* Renderer::SpriteTexture(const Sprite& sprite, Vector2 pixelSize) {
     return impl->SpriteTexture(sprite, pixelSize);
 }
 
-bool Renderer::ReadPixels(const Engine& engine, std::vector<std::uint8_t>& rgba, int& w, int& h, std::string& error) {
+bool Renderer::ReadPixels(const Engine& engine, std::vector<std::uint8_t>& rgba, int& w, int& h,
+                          std::string& error) {
     w = static_cast<int>(std::lround(engine.screenSize.x));
     h = static_cast<int>(std::lround(engine.screenSize.y));
     if (w <= 0 || h <= 0) {
         error = "the screen has no size";
         return false;
     }
-    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!target) {
         error = std::string("cannot make a screenshot target: ") + SDL_GetError();
         return false;

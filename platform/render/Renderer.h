@@ -17,7 +17,7 @@ namespace kami {
 struct RenderStats {
     std::int64_t framesBuilt = 0;
     std::int64_t framesDrawn = 0;
-    std::int64_t textLayouts = 0;      // texts laid out anew (a changed text, size or font)
+    std::int64_t textLayouts = 0; // texts laid out anew (a changed text, size or font)
     std::int64_t glyphsRasterised = 0;
     std::int64_t spritesRasterised = 0; // SVG rasterisations and PNG decodes
     std::int64_t drawCalls = 0;         // of the last drawn frame

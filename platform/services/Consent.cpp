@@ -12,25 +12,30 @@ std::unique_ptr<ConsentPlatform>& Current() {
     return current;
 }
 
-std::filesystem::path ConsentFile() { return PersistentData::Directory() / "consent.txt"; }
+std::filesystem::path ConsentFile() {
+    return PersistentData::Directory() / "consent.txt";
+}
 
 const char* Name(ConsentStatus s) {
     switch (s) {
-    case ConsentStatus::Personalized: return "personalized";
-    case ConsentStatus::NonPersonalized: return "non-personalized";
-    default: return "unknown";
+    case ConsentStatus::Personalized:
+        return "personalized";
+    case ConsentStatus::NonPersonalized:
+        return "non-personalized";
+    default:
+        return "unknown";
     }
 }
 
 ConsentStatus Parse(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
     if (text == "personalized") return ConsentStatus::Personalized;
     if (text == "non-personalized") return ConsentStatus::NonPersonalized;
     return ConsentStatus::Unknown;
 }
 
-template <class F, class... A>
-void Later(const F& handler, A... args) {
+template <class F, class... A> void Later(const F& handler, A... args) {
     if (handler) MainThreadQueue::Post([handler, args...] { handler(args...); });
 }
 
@@ -67,7 +72,8 @@ std::shared_ptr<ConsentForm> DesktopConsent::BuildForm(ConsentListener listener)
     return std::make_shared<DesktopConsentForm>(shared, std::move(listener));
 }
 
-DesktopConsentForm::DesktopConsentForm(std::shared_ptr<DesktopConsent::Shared> shared_, ConsentListener listener_)
+DesktopConsentForm::DesktopConsentForm(std::shared_ptr<DesktopConsent::Shared> shared_,
+                                       ConsentListener listener_)
     : shared(std::move(shared_)), listener(std::move(listener_)) {}
 
 void DesktopConsentForm::Load() {

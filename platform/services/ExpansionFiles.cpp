@@ -15,7 +15,9 @@ std::unique_ptr<ExpansionFiles>& Current() {
 
 } // namespace
 
-ExpansionFiles& ExpansionFiles::Get() { return *Current(); }
+ExpansionFiles& ExpansionFiles::Get() {
+    return *Current();
+}
 void ExpansionFiles::Install(std::unique_ptr<ExpansionFiles> files) {
     if (files) Current() = std::move(files);
 }
@@ -32,7 +34,9 @@ std::optional<std::filesystem::path> DesktopExpansionFiles::ExpansionDirectory()
     return external / "Android" / "obb" / FileNameSafe(Os::Get().PackageId());
 }
 
-int DesktopExpansionFiles::ExpansionVersion() { return Os::Get().AppVersionCode(); }
+int DesktopExpansionFiles::ExpansionVersion() {
+    return Os::Get().AppVersionCode();
+}
 
 std::optional<std::filesystem::path> DesktopExpansionFiles::Existing(std::string_view kind) {
     auto dir = ExpansionDirectory();
@@ -43,8 +47,12 @@ std::optional<std::filesystem::path> DesktopExpansionFiles::Existing(std::string
     return path;
 }
 
-std::optional<std::filesystem::path> DesktopExpansionFiles::MainFilePath() { return Existing("main"); }
-std::optional<std::filesystem::path> DesktopExpansionFiles::PatchFilePath() { return Existing("patch"); }
+std::optional<std::filesystem::path> DesktopExpansionFiles::MainFilePath() {
+    return Existing("main");
+}
+std::optional<std::filesystem::path> DesktopExpansionFiles::PatchFilePath() {
+    return Existing("patch");
+}
 
 void DesktopExpansionFiles::StartFetch() {
     if (transfer.IsRunning()) return;

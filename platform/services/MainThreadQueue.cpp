@@ -12,15 +12,20 @@ std::vector<std::function<void()>>& Queue() {
 
 } // namespace
 
-void MainThreadQueue::Post(std::function<void()> work) { Queue().push_back(std::move(work)); }
+void MainThreadQueue::Post(std::function<void()> work) {
+    Queue().push_back(std::move(work));
+}
 
 void MainThreadQueue::Drain() {
     std::vector<std::function<void()>> now;
     now.swap(Queue());
-    for (auto& work : now) work();
+    for (auto& work : now)
+        work();
 }
 
-std::size_t MainThreadQueue::Pending() { return Queue().size(); }
+std::size_t MainThreadQueue::Pending() {
+    return Queue().size();
+}
 
 void PlatformServices::Poll() {
     ExpansionFiles::Get().Step();

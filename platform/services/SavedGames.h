@@ -49,7 +49,8 @@ public:
     using OpenCallback = std::function<void(SavedGameStatus, const SavedGameMetadata&)>;
     using ReadCallback = std::function<void(SavedGameStatus, const std::string& bytes)>;
     using PickerCallback = std::function<void(PickerStatus, const SavedGameMetadata&)>;
-    using PickerPresenter = std::function<void(const PickerRequest&, std::function<void(PickerChoice)> answer)>;
+    using PickerPresenter =
+        std::function<void(const PickerRequest&, std::function<void(PickerChoice)> answer)>;
 
     virtual ~SavedGames() = default;
 

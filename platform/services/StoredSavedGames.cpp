@@ -20,15 +20,20 @@ using StatePtr = std::shared_ptr<StoredSavedGames::State>;
 
 SavedGameStatus FromStore(StoreStatus s) {
     switch (s) {
-    case StoreStatus::Ok: return SavedGameStatus::Success;
-    case StoreStatus::Unauthorized: return SavedGameStatus::AuthenticationError;
-    case StoreStatus::TimedOut: return SavedGameStatus::TimeoutError;
-    default: return SavedGameStatus::InternalError;
+    case StoreStatus::Ok:
+        return SavedGameStatus::Success;
+    case StoreStatus::Unauthorized:
+        return SavedGameStatus::AuthenticationError;
+    case StoreStatus::TimedOut:
+        return SavedGameStatus::TimeoutError;
+    default:
+        return SavedGameStatus::InternalError;
     }
 }
 
 std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -57,7 +62,8 @@ void DeleteVersions(const StatePtr& st, std::vector<std::string> keys, std::func
 }
 
 void ReadMetas(const StatePtr& st, std::string name, std::vector<std::string> versions, std::size_t index,
-               std::shared_ptr<std::vector<SavedGameMetadata>> found, std::function<void(SavedGameStatus)> then) {
+               std::shared_ptr<std::vector<SavedGameMetadata>> found,
+               std::function<void(SavedGameStatus)> then) {
     if (index == versions.size()) return then(SavedGameStatus::Success);
     auto version = versions[index];
     st->store->Get(name + "/" + version + ".meta",
@@ -79,14 +85,16 @@ void ReadMetas(const StatePtr& st, std::string name, std::vector<std::string> ve
 
 // Lists, reads and settles the versions of one game; `done` gets the survivor.
 void Resolve(const StatePtr& st, const std::string& name, StoredSavedGames::OpenCallback done) {
-    st->store->List(name + "/", [st, name, done = std::move(done)](StoreStatus s, std::vector<std::string> names) mutable {
+    st->store->List(name + "/", [st, name, done = std::move(done)](StoreStatus s,
+                                                                   std::vector<std::string> names) mutable {
         SavedGameMetadata fresh;
         fresh.name = name;
         if (s != StoreStatus::Ok) return done(FromStore(s), fresh);
         std::vector<std::string> versions;
         for (const auto& entry : names) {
             constexpr std::string_view suffix = ".meta";
-            if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (entry.size() > suffix.size() &&
+                entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
                 versions.push_back(entry.substr(0, entry.size() - suffix.size()));
         }
         auto found = std::make_shared<std::vector<SavedGameMetadata>>();
@@ -105,8 +113,9 @@ void Resolve(const StatePtr& st, const std::string& name, StoredSavedGames::Open
                       if (!losers.empty())
                           LogInfo("Saved game " + name + ": kept the version with the longest play time of " +
                                   std::to_string(found->size()));
-                      DeleteVersions(st, std::move(losers),
-                                     [winner, done = std::move(done)] { done(SavedGameStatus::Success, winner); });
+                      DeleteVersions(st, std::move(losers), [winner, done = std::move(done)] {
+                          done(SavedGameStatus::Success, winner);
+                      });
                   });
     });
 }
@@ -150,8 +159,8 @@ std::unique_ptr<StoredSavedGames> StoredSavedGames::FromSettings() {
 bool StoredSavedGames::IsValidName(const std::string& name) {
     if (name.empty() || name.size() > 100 || name == "." || name == "..") return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-               c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-' || c == '_';
     });
 }
 
@@ -159,11 +168,12 @@ std::string StoredSavedGames::EncodeMetadata(const SavedGameMetadata& meta) {
     std::string description = meta.description;
     std::replace(description.begin(), description.end(), '\n', ' ');
     std::replace(description.begin(), description.end(), '\r', ' ');
-    return "playedTimeMs=" + std::to_string(meta.playedTime.count()) + "\nmodifiedMs=" +
-           std::to_string(meta.modifiedMs) + "\ndescription=" + description + "\n";
+    return "playedTimeMs=" + std::to_string(meta.playedTime.count()) +
+           "\nmodifiedMs=" + std::to_string(meta.modifiedMs) + "\ndescription=" + description + "\n";
 }
 
-std::optional<SavedGameMetadata> StoredSavedGames::DecodeMetadata(const std::string& name, const std::string& version,
+std::optional<SavedGameMetadata> StoredSavedGames::DecodeMetadata(const std::string& name,
+                                                                  const std::string& version,
                                                                   const std::string& text) {
     SavedGameMetadata meta;
     meta.name = name;
@@ -216,18 +226,24 @@ void StoredSavedGames::SignIn(SignInCallback done) {
 }
 
 // A desktop has no sign-in dialog: the account comes from the settings, so both ways check it.
-void StoredSavedGames::SignInSilently(SignInCallback done) { SignIn(std::move(done)); }
-void StoredSavedGames::SignInInteractively(SignInCallback done) { SignIn(std::move(done)); }
+void StoredSavedGames::SignInSilently(SignInCallback done) {
+    SignIn(std::move(done));
+}
+void StoredSavedGames::SignInInteractively(SignInCallback done) {
+    SignIn(std::move(done));
+}
 
 void StoredSavedGames::Open(const std::string& name, SavedGameSource, ConflictResolution, OpenCallback done) {
     SavedGameMetadata fresh;
     fresh.name = name;
     if (!IsValidName(name)) {
-        MainThreadQueue::Post([done = std::move(done), fresh] { done(SavedGameStatus::BadInputError, fresh); });
+        MainThreadQueue::Post(
+            [done = std::move(done), fresh] { done(SavedGameStatus::BadInputError, fresh); });
         return;
     }
     if (!state->signedIn) {
-        MainThreadQueue::Post([done = std::move(done), fresh] { done(SavedGameStatus::AuthenticationError, fresh); });
+        MainThreadQueue::Post(
+            [done = std::move(done), fresh] { done(SavedGameStatus::AuthenticationError, fresh); });
         return;
     }
     Resolve(state, name, std::move(done));
@@ -243,10 +259,11 @@ void StoredSavedGames::Read(const SavedGameMetadata& game, ReadCallback done) {
         MainThreadQueue::Post([done = std::move(done)] { done(SavedGameStatus::Success, {}); });
         return;
     }
-    state->store->Get(game.name + "/" + game.version + ".data", [done = std::move(done)](StoreStatus s, std::string bytes) {
-        // The version was replaced since it was opened: the caller opens again.
-        done(FromStore(s), bytes);
-    });
+    state->store->Get(game.name + "/" + game.version + ".data",
+                      [done = std::move(done)](StoreStatus s, std::string bytes) {
+                          // The version was replaced since it was opened: the caller opens again.
+                          done(FromStore(s), bytes);
+                      });
 }
 
 void StoredSavedGames::Commit(const SavedGameMetadata& game, const SavedGameUpdate& update, std::string bytes,
@@ -275,9 +292,10 @@ void StoredSavedGames::Commit(const SavedGameMetadata& game, const SavedGameUpda
                                               replaced.push_back(base + old.version + ".meta");
                                               replaced.push_back(base + old.version + ".data");
                                           }
-                                          DeleteVersions(st, std::move(replaced), [next, done = std::move(done)] {
-                                              done(SavedGameStatus::Success, next);
-                                          });
+                                          DeleteVersions(st, std::move(replaced),
+                                                         [next, done = std::move(done)] {
+                                                             done(SavedGameStatus::Success, next);
+                                                         });
                                       });
                    });
 }
@@ -305,11 +323,15 @@ void StoredSavedGames::ShowPicker(const std::string& title, int maxShown, bool a
         st->presenter(request, [st, done = std::move(done)](PickerChoice choice) mutable {
             if (choice.status != PickerStatus::Selected || !IsValidName(choice.name)) {
                 SavedGameMetadata none;
-                return done(choice.status == PickerStatus::Selected ? PickerStatus::Failed : choice.status, none);
+                return done(choice.status == PickerStatus::Selected ? PickerStatus::Failed : choice.status,
+                            none);
             }
-            Resolve(st, choice.name, [done = std::move(done)](SavedGameStatus status, const SavedGameMetadata& meta) {
-                done(status == SavedGameStatus::Success ? PickerStatus::Selected : PickerStatus::Failed, meta);
-            });
+            Resolve(st, choice.name,
+                    [done = std::move(done)](SavedGameStatus status, const SavedGameMetadata& meta) {
+                        done(status == SavedGameStatus::Success ? PickerStatus::Selected
+                                                                : PickerStatus::Failed,
+                             meta);
+                    });
         });
     });
 }

@@ -42,9 +42,8 @@ public:
     // Saved game names are plain words: letters, digits, '.', '-', '_' (never "." or "..").
     [[nodiscard]] static bool IsValidName(const std::string& name);
     [[nodiscard]] static std::string EncodeMetadata(const SavedGameMetadata& meta);
-    [[nodiscard]] static std::optional<SavedGameMetadata> DecodeMetadata(const std::string& name,
-                                                                         const std::string& version,
-                                                                         const std::string& text);
+    [[nodiscard]] static std::optional<SavedGameMetadata>
+    DecodeMetadata(const std::string& name, const std::string& version, const std::string& text);
 
     struct State {
         std::shared_ptr<SavedGameStore> store;

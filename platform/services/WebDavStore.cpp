@@ -44,8 +44,7 @@ std::string PercentDecode(std::string_view s) {
     };
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
-            hexValue(s[i + 2]) >= 0) {
+        if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
             i += 2;
         } else {
@@ -57,7 +56,8 @@ std::string PercentDecode(std::string_view s) {
 
 } // namespace
 
-WebDavStore::WebDavStore(std::string baseUrl_, std::string user_, std::string password_, double timeoutSeconds_)
+WebDavStore::WebDavStore(std::string baseUrl_, std::string user_, std::string password_,
+                         double timeoutSeconds_)
     : connection(std::make_shared<Connection>()) {
     auto& c = *connection;
     c.baseUrl = std::move(baseUrl_);
@@ -92,18 +92,21 @@ void WebDavStore::Send(const ConnectionPtr& connection, const std::string& metho
 
 void WebDavStore::Verify(Done done) {
     Send(connection, "PROPFIND", "", {}, {{"Depth", "0"}},
-         [c = connection, done = std::move(done)](long status, bool net, bool timedOut, const std::string&) mutable {
+         [c = connection, done = std::move(done)](long status, bool net, bool timedOut,
+                                                  const std::string&) mutable {
              auto s = FromHttp(status, net, timedOut);
              if (s != StoreStatus::NotFound) return done(s);
              // A collection that does not exist yet is made on first use.
-             Send(c, "MKCOL", "", {}, {}, [done = std::move(done)](long st, bool n, bool t, const std::string&) {
-                 done(FromHttp(st, n, t));
-             });
+             Send(c, "MKCOL", "", {}, {},
+                  [done = std::move(done)](long st, bool n, bool t, const std::string&) {
+                      done(FromHttp(st, n, t));
+                  });
          });
 }
 
 std::vector<std::string> WebDavStore::ParseListing(const std::string& xml, const std::string& folderPath) {
-    static const std::regex href(R"(<(?:[A-Za-z0-9]+:)?href>([^<]*)</(?:[A-Za-z0-9]+:)?href>)", std::regex::icase);
+    static const std::regex href(R"(<(?:[A-Za-z0-9]+:)?href>([^<]*)</(?:[A-Za-z0-9]+:)?href>)",
+                                 std::regex::icase);
     std::vector<std::string> names;
     std::string folder = folderPath;
     if (folder.empty() || folder.back() != '/') folder += '/';
@@ -130,22 +133,24 @@ std::vector<std::string> WebDavStore::ParseListing(const std::string& xml, const
 void WebDavStore::List(const std::string& folder, Listed done) {
     std::string key = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     std::string folderPath = PercentDecode(connection->basePath) + key;
-    Send(connection, "PROPFIND", key,
-         R"(<?xml version="1.0" encoding="utf-8"?><propfind xmlns="DAV:"><prop><resourcetype/></prop></propfind>)",
-         {{"Depth", "1"}, {"Content-Type", "application/xml"}},
-         [done = std::move(done), folderPath](long status, bool net, bool timedOut, const std::string& text) {
-             auto s = FromHttp(status, net, timedOut);
-             if (s == StoreStatus::NotFound) return done(StoreStatus::Ok, {});
-             if (s != StoreStatus::Ok) return done(s, {});
-             done(StoreStatus::Ok, ParseListing(text, folderPath));
-         });
+    Send(
+        connection, "PROPFIND", key,
+        R"(<?xml version="1.0" encoding="utf-8"?><propfind xmlns="DAV:"><prop><resourcetype/></prop></propfind>)",
+        {{"Depth", "1"}, {"Content-Type", "application/xml"}},
+        [done = std::move(done), folderPath](long status, bool net, bool timedOut, const std::string& text) {
+            auto s = FromHttp(status, net, timedOut);
+            if (s == StoreStatus::NotFound) return done(StoreStatus::Ok, {});
+            if (s != StoreStatus::Ok) return done(s, {});
+            done(StoreStatus::Ok, ParseListing(text, folderPath));
+        });
 }
 
 void WebDavStore::Get(const std::string& key, Got done) {
-    Send(connection, "GET", key, {}, {}, [done = std::move(done)](long status, bool net, bool timedOut, const std::string& text) {
-        auto s = FromHttp(status, net, timedOut);
-        done(s, s == StoreStatus::Ok ? text : std::string());
-    });
+    Send(connection, "GET", key, {}, {},
+         [done = std::move(done)](long status, bool net, bool timedOut, const std::string& text) {
+             auto s = FromHttp(status, net, timedOut);
+             done(s, s == StoreStatus::Ok ? text : std::string());
+         });
 }
 
 void WebDavStore::MakeFolders(const ConnectionPtr& connection, std::vector<std::string> folders, Done done) {
@@ -154,9 +159,10 @@ void WebDavStore::MakeFolders(const ConnectionPtr& connection, std::vector<std::
     folders.erase(folders.begin());
     Send(connection, "MKCOL", first, {}, {},
          [connection, folders = std::move(folders), done = std::move(done)](long status, bool net, bool t,
-                                                                      const std::string&) mutable {
+                                                                            const std::string&) mutable {
              // 405: the collection exists already.
-             if (net || (status != 405 && FromHttp(status, net, t) != StoreStatus::Ok)) return done(FromHttp(status, net, t));
+             if (net || (status != 405 && FromHttp(status, net, t) != StoreStatus::Ok))
+                 return done(FromHttp(status, net, t));
              MakeFolders(connection, std::move(folders), std::move(done));
          });
 }
@@ -165,7 +171,8 @@ void WebDavStore::Put(const std::string& key, std::string bytes, Done done) {
     // A server stores a PUT body whole or not at all, so the blob is never seen half-written.
     auto body = std::make_shared<std::string>(std::move(bytes));
     Send(connection, "PUT", key, *body, {},
-         [c = connection, key, body, done = std::move(done)](long status, bool net, bool timedOut, const std::string&) mutable {
+         [c = connection, key, body, done = std::move(done)](long status, bool net, bool timedOut,
+                                                             const std::string&) mutable {
              // A missing parent collection is answered with 409 by the standard and with other
              // errors by some servers: make the collections and try once more.
              auto first = FromHttp(status, net, timedOut);
@@ -174,19 +181,22 @@ void WebDavStore::Put(const std::string& key, std::string bytes, Done done) {
              std::vector<std::string> folders;
              for (auto slash = key.find('/'); slash != std::string::npos; slash = key.find('/', slash + 1))
                  folders.push_back(key.substr(0, slash + 1));
-             MakeFolders(c, std::move(folders), [c, key, body, done = std::move(done)](StoreStatus s) mutable {
-                 if (s != StoreStatus::Ok) return done(s);
-                 Send(c, "PUT", key, *body, {}, [done = std::move(done)](long st, bool n, bool t, const std::string&) {
-                     done(FromHttp(st, n, t));
-                 });
-             });
+             MakeFolders(c, std::move(folders),
+                         [c, key, body, done = std::move(done)](StoreStatus s) mutable {
+                             if (s != StoreStatus::Ok) return done(s);
+                             Send(c, "PUT", key, *body, {},
+                                  [done = std::move(done)](long st, bool n, bool t, const std::string&) {
+                                      done(FromHttp(st, n, t));
+                                  });
+                         });
          });
 }
 
 void WebDavStore::Delete(const std::string& key, Done done) {
-    Send(connection, "DELETE", key, {}, {}, [done = std::move(done)](long status, bool net, bool timedOut, const std::string&) {
-        done(FromHttp(status, net, timedOut));
-    });
+    Send(connection, "DELETE", key, {}, {},
+         [done = std::move(done)](long status, bool net, bool timedOut, const std::string&) {
+             done(FromHttp(status, net, timedOut));
+         });
 }
 
 } // namespace kami

@@ -20,7 +20,8 @@ public:
     [[nodiscard]] std::string AccountName() const override { return connection->user; }
 
     // The names inside `folderPath` listed by a PROPFIND answer (the folder itself left out).
-    [[nodiscard]] static std::vector<std::string> ParseListing(const std::string& xml, const std::string& folderPath);
+    [[nodiscard]] static std::vector<std::string> ParseListing(const std::string& xml,
+                                                               const std::string& folderPath);
 
 private:
     // Shared with the requests in flight, so that their completions stay valid after the store
@@ -33,9 +34,10 @@ private:
         double timeoutSeconds = 15;
     };
     using ConnectionPtr = std::shared_ptr<const Connection>;
-    static void Send(const ConnectionPtr& connection, const std::string& method, const std::string& key,
-                     std::string body, std::vector<std::pair<std::string, std::string>> headers,
-                     std::function<void(long status, bool networkError, bool timedOut, const std::string& text)> done);
+    static void
+    Send(const ConnectionPtr& connection, const std::string& method, const std::string& key, std::string body,
+         std::vector<std::pair<std::string, std::string>> headers,
+         std::function<void(long status, bool networkError, bool timedOut, const std::string& text)> done);
     static void MakeFolders(const ConnectionPtr& connection, std::vector<std::string> folders, Done done);
 
     std::shared_ptr<Connection> connection;

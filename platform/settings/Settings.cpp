@@ -26,7 +26,8 @@ Store& TheStore() {
     return store;
 }
 
-void Flatten(const YAML::Node& node, const std::string& prefix, std::map<std::string, std::string, std::less<>>& out) {
+void Flatten(const YAML::Node& node, const std::string& prefix,
+             std::map<std::string, std::string, std::less<>>& out) {
     if (node.IsMap()) {
         for (const auto& item : node) {
             auto key = item.first.as<std::string>();
@@ -74,7 +75,8 @@ void Settings::Initialize(const std::filesystem::path& contentSettings,
             if (errors) errors->push_back(error);
         }
     }
-    for (const auto& [key, value] : commandLine) Set(key, value);
+    for (const auto& [key, value] : commandLine)
+        Set(key, value);
 }
 
 bool Settings::LoadFile(const std::filesystem::path& path, std::string* error) {
@@ -110,11 +112,14 @@ bool Settings::LoadText(std::string_view yaml, std::string* error) {
     }
     auto& store = TheStore();
     std::lock_guard lock(store.mutex);
-    for (auto& [k, v] : loaded) store.values[k] = std::move(v);
+    for (auto& [k, v] : loaded)
+        store.values[k] = std::move(v);
     return true;
 }
 
-bool Settings::Has(std::string_view key) { return Find(key).has_value(); }
+bool Settings::Has(std::string_view key) {
+    return Find(key).has_value();
+}
 
 std::optional<std::string> Settings::Find(std::string_view key) {
     auto& store = TheStore();
@@ -193,9 +198,12 @@ bool Settings::IsSecret(std::string_view key) {
 std::string Settings::Describe(std::string_view key) {
     auto v = Find(key);
     std::string shown;
-    if (!v) shown = "(not set)";
-    else if (IsSecret(key)) shown = v->empty() ? "(empty)" : "(set)";
-    else shown = *v;
+    if (!v)
+        shown = "(not set)";
+    else if (IsSecret(key))
+        shown = v->empty() ? "(empty)" : "(set)";
+    else
+        shown = *v;
     return std::string(key) + " = " + shown;
 }
 

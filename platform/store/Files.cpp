@@ -62,9 +62,12 @@ const fs::path& PersistentData::Directory() {
     return cached;
 }
 
-void PersistentData::SetDirectory(const fs::path& dir) { OverrideDir() = dir; }
+void PersistentData::SetDirectory(const fs::path& dir) {
+    OverrideDir() = dir;
+}
 
-bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error, const fs::path* backup) {
+bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error,
+                     const fs::path* backup) {
     const fs::path dir = path.parent_path();
     fs::path tmp = path;
     tmp += ".tmp." + std::to_string(::getpid());

@@ -15,7 +15,9 @@ Preferences& Preferences::Instance() {
     return prefs;
 }
 
-std::filesystem::path Preferences::FilePath() { return PersistentData::Directory() / "prefs.txt"; }
+std::filesystem::path Preferences::FilePath() {
+    return PersistentData::Directory() / "prefs.txt";
+}
 
 void Preferences::EnsureLoaded() {
     if (loaded) return;

@@ -46,12 +46,15 @@ void ButtonClickedEvent::RemoveListener(const void* owner, std::string_view name
     std::erase_if(listeners, [&](const Listener& l) { return l.owner == owner && l.name == name; });
 }
 
-void ButtonClickedEvent::RemoveAllListeners() { listeners.clear(); }
+void ButtonClickedEvent::RemoveAllListeners() {
+    listeners.clear();
+}
 
 void ButtonClickedEvent::Invoke() {
     for (const PersistentCall& call : std::vector<PersistentCall>(calls)) {
         std::string error;
-        if (!call.Invoke(&error)) LogWarning("button handler " + call.type + "." + call.method + ": " + error);
+        if (!call.Invoke(&error))
+            LogWarning("button handler " + call.type + "." + call.method + ": " + error);
     }
     // A handler may add or remove handlers: this click runs the ones present when it began.
     std::vector<Listener> snapshot = listeners;
@@ -65,7 +68,7 @@ Graphic* Button::Target() const {
 }
 
 Color Button::StateColor() const {
-    Color c = !interactable ? colors.disabledColor
+    Color c = !interactable                  ? colors.disabledColor
               : pointerDown && pointerInside ? colors.pressedColor
               : pointerInside                ? colors.highlightedColor
                                              : colors.normalColor;
@@ -90,7 +93,9 @@ void Button::ApplyTint(bool instant) {
     fading = true;
 }
 
-void Button::OnEnable() { ApplyTint(true); }
+void Button::OnEnable() {
+    ApplyTint(true);
+}
 
 void Button::OnDisable() {
     pointerInside = pointerDown = false;
@@ -129,6 +134,8 @@ void Button::OnPointerExit(PointerEventData&) {
     pointerInside = false;
     ApplyTint(false);
 }
-void Button::OnPointerClick(PointerEventData&) { Press(); }
+void Button::OnPointerClick(PointerEventData&) {
+    Press();
+}
 
 } // namespace kami

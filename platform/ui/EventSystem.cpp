@@ -11,8 +11,7 @@ namespace {
 
 EventSystem* current = nullptr;
 
-template <class I>
-I* HandlerOn(const Node& node) {
+template <class I> I* HandlerOn(const Node& node) {
     for (auto& c : node.Components())
         if (c->IsActiveAndEnabled())
             if (auto* h = dynamic_cast<I*>(c.get())) return h;
@@ -20,8 +19,7 @@ I* HandlerOn(const Node& node) {
 }
 
 // The first node from `node` up that handles I.
-template <class I>
-Node* HandlerNode(Node* node) {
+template <class I> Node* HandlerNode(Node* node) {
     for (; node; node = node->Parent())
         if (node->ActiveInHierarchy() && HandlerOn<I>(*node)) return node;
     return nullptr;
@@ -29,8 +27,7 @@ Node* HandlerNode(Node* node) {
 
 // Sends to every handler of I on the node; returns whether there was one. Handlers may
 // destroy or deactivate things, so the node is looked up again between calls.
-template <class I, class Fn>
-bool Send(Node* node, Fn&& fn) {
+template <class I, class Fn> bool Send(Node* node, Fn&& fn) {
     if (!node) return false;
     Ref<Node> ref(node);
     std::vector<Ref<Component>> targets;
@@ -41,8 +38,7 @@ bool Send(Node* node, Fn&& fn) {
     return !targets.empty();
 }
 
-template <class I, class Fn>
-Node* SendUp(Node* node, Fn&& fn) {
+template <class I, class Fn> Node* SendUp(Node* node, Fn&& fn) {
     Node* target = HandlerNode<I>(node);
     if (target) Send<I>(target, fn);
     return target;
@@ -69,7 +65,9 @@ EventSystem::~EventSystem() {
     if (current == this) current = previous;
 }
 
-EventSystem* EventSystem::Current() { return current; }
+EventSystem* EventSystem::Current() {
+    return current;
+}
 
 Graphic* EventSystem::Raycast(Vector2 p) const {
     Graphic* best = nullptr;
@@ -119,9 +117,8 @@ void EventSystem::ProcessPress(Node* hit) {
     Node* drag = HandlerNode<IDragHandler>(hit);
     data.pointerDrag = drag;
     if (drag)
-        Send<IInitializePotentialDragHandler>(drag, [&](IInitializePotentialDragHandler& h) {
-            h.OnInitializePotentialDrag(data);
-        });
+        Send<IInitializePotentialDragHandler>(
+            drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(data); });
 }
 
 void EventSystem::ProcessRelease(Node* hit) {
@@ -155,8 +152,7 @@ void EventSystem::ProcessDrag() {
         data.eligibleForClick = false;
         data.pointerPress = nullptr;
     }
-    if ((drag = data.pointerDrag.Get()))
-        Send<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(data); });
+    if ((drag = data.pointerDrag.Get())) Send<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(data); });
 }
 
 void EventSystem::ProcessHover(Node* hit) {
@@ -165,8 +161,10 @@ void EventSystem::ProcessHover(Node* hit) {
     // Exit the nodes of the old chain that are not in the new one, innermost first; enter the
     // new ones that were not in the old, outermost last.
     std::vector<Ref<Node>> oldChain, newChain;
-    for (Node* n = old; n; n = n->Parent()) oldChain.emplace_back(n);
-    for (Node* n = hit; n; n = n->Parent()) newChain.emplace_back(n);
+    for (Node* n = old; n; n = n->Parent())
+        oldChain.emplace_back(n);
+    for (Node* n = hit; n; n = n->Parent())
+        newChain.emplace_back(n);
     auto contains = [](const std::vector<Ref<Node>>& chain, Node* n) {
         return std::any_of(chain.begin(), chain.end(), [n](const Ref<Node>& r) { return r.Get() == n; });
     };

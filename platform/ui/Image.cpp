@@ -47,7 +47,8 @@ void RadialFan(Vector2 c, float start, float sweep, std::vector<Vector2>& out) {
     std::vector<Vector2> rim;
     rim.reserve(6);
     rim.push_back(ExitPoint(c, Direction(start)));
-    for (int i = 0; i < n; ++i) rim.push_back(corners[i].second);
+    for (int i = 0; i < n; ++i)
+        rim.push_back(corners[i].second);
     rim.push_back(ExitPoint(c, Direction(start + sweep)));
     for (std::size_t i = 0; i + 1 < rim.size(); ++i) {
         out.push_back(c);
@@ -68,8 +69,8 @@ void Image::SetNativeSize() {
 }
 
 Rect Image::DrawRect(const Rect& r) const {
-    if (!preserveAspect || !sprite || sprite->nativeSize.x <= 0 || sprite->nativeSize.y <= 0 || r.width <= 0 ||
-        r.height <= 0 || (type != Type::Simple && type != Type::Filled))
+    if (!preserveAspect || !sprite || sprite->nativeSize.x <= 0 || sprite->nativeSize.y <= 0 ||
+        r.width <= 0 || r.height <= 0 || (type != Type::Simple && type != Type::Filled))
         return r;
     Vector2 pivot = GetNode() ? GetNode()->rect.pivot : Vector2{0.5f, 0.5f};
     float spriteRatio = sprite->nativeSize.x / sprite->nativeSize.y;
@@ -94,27 +95,35 @@ void Image::BuildShape(std::vector<Vector2>& out) const {
     if (a <= 0) return;
     switch (fillMethod) {
     case FillMethod::Horizontal:
-        if (fillOrigin == 1) Quad(1 - a, 0, 1, 1, out);
-        else Quad(0, 0, a, 1, out);
+        if (fillOrigin == 1)
+            Quad(1 - a, 0, 1, 1, out);
+        else
+            Quad(0, 0, a, 1, out);
         return;
     case FillMethod::Vertical:
-        if (fillOrigin == 1) Quad(0, 1 - a, 1, 1, out);
-        else Quad(0, 0, 1, a, out);
+        if (fillOrigin == 1)
+            Quad(0, 1 - a, 1, 1, out);
+        else
+            Quad(0, 0, 1, a, out);
         return;
     case FillMethod::Radial90: {
         static constexpr Vector2 centres[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
         static constexpr float begins[4] = {0, -90, 180, 90};
         int o = std::clamp(fillOrigin, 0, 3);
-        if (fillClockwise) RadialFan(centres[o], begins[o] + 90, -90 * a, out);
-        else RadialFan(centres[o], begins[o], 90 * a, out);
+        if (fillClockwise)
+            RadialFan(centres[o], begins[o] + 90, -90 * a, out);
+        else
+            RadialFan(centres[o], begins[o], 90 * a, out);
         return;
     }
     case FillMethod::Radial180: {
         static constexpr Vector2 centres[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
         static constexpr float begins[4] = {0, -90, 180, 90};
         int o = std::clamp(fillOrigin, 0, 3);
-        if (fillClockwise) RadialFan(centres[o], begins[o] + 180, -180 * a, out);
-        else RadialFan(centres[o], begins[o], 180 * a, out);
+        if (fillClockwise)
+            RadialFan(centres[o], begins[o] + 180, -180 * a, out);
+        else
+            RadialFan(centres[o], begins[o], 180 * a, out);
         return;
     }
     case FillMethod::Radial360: {

@@ -28,7 +28,9 @@ void ImmediateGui::RemovePanel(PanelId id) {
     std::erase_if(Panels(), [id](const Entry& e) { return e.id == id; });
 }
 
-bool ImmediateGui::HasPanels() { return !Panels().empty(); }
+bool ImmediateGui::HasPanels() {
+    return !Panels().empty();
+}
 
 void ImmediateGui::RunPanels(ImmediateGui& gui, const std::function<void(const std::string&)>& begin,
                              const std::function<void()>& end) {

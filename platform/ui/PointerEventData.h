@@ -9,15 +9,15 @@ namespace kami {
 // What an event handler learns about the pointer. Positions are screen pixels, bottom-left.
 struct PointerEventData {
     Vector2 position;
-    Vector2 delta;          // movement since the last frame
-    Vector2 pressPosition;  // where the current press began
+    Vector2 delta;                   // movement since the last frame
+    Vector2 pressPosition;           // where the current press began
     Ref<Node> pointerCurrentRaycast; // the topmost raycast target under the pointer
     Ref<Node> pointerPress;          // the node that took the press (down handler or click handler)
     Ref<Node> pointerDrag;           // the node that takes drag events
     Ref<Node> pointerEnter;          // the node the pointer is over
     bool dragging = false;
     bool eligibleForClick = false;
-    bool useDragThreshold = true;    // an initialize-potential-drag handler may clear it
+    bool useDragThreshold = true; // an initialize-potential-drag handler may clear it
     int button = 0;
 };
 

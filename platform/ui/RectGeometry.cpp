@@ -80,7 +80,9 @@ std::array<Vector2, 4> WorldCorners(const Node& node) {
             m.Apply({r.x + r.width, r.y})};
 }
 
-Vector2 WorldPosition(const Node& node) { return LocalToWorld(node).Apply({0, 0}); }
+Vector2 WorldPosition(const Node& node) {
+    return LocalToWorld(node).Apply({0, 0});
+}
 
 void SetWorldPosition(Node& node, Vector2 world) {
     const Node* parent = node.Parent();
@@ -102,7 +104,9 @@ float CanvasScale(const Node& node) {
     return 1;
 }
 
-NodeFrame RootFrame(const Node& root) { return {LocalToWorld(root), LocalRect(root)}; }
+NodeFrame RootFrame(const Node& root) {
+    return {LocalToWorld(root), LocalRect(root)};
+}
 
 NodeFrame ChildFrame(const Node& child, const NodeFrame& parent) {
     const RectTransform& rt = child.rect;
@@ -128,7 +132,9 @@ bool FrameContains(const NodeFrame& frame, Vector2 world) {
     return local.x >= r.x && local.y >= r.y && local.x <= r.x + r.width && local.y <= r.y + r.height;
 }
 
-bool IsTallScreen(int width, int height) { return width > 0 && height / width >= 2; }
+bool IsTallScreen(int width, int height) {
+    return width > 0 && height / width >= 2;
+}
 
 KAMI_REGISTER_TYPES {
     Register<Canvas>("Canvas")

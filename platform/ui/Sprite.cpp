@@ -26,13 +26,15 @@ float SvgLength(std::string_view tag, std::string_view name) {
     while ((at = tag.find(name, at)) != std::string_view::npos) {
         bool boundary = at == 0 || std::isspace(static_cast<unsigned char>(tag[at - 1]));
         std::size_t p = at + name.size();
-        while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+        while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p])))
+            ++p;
         if (!boundary || p >= tag.size() || tag[p] != '=') {
             at = p;
             continue;
         }
         ++p;
-        while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+        while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p])))
+            ++p;
         if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) return 0;
         char quote = tag[p++];
         std::size_t end = tag.find(quote, p);
@@ -41,7 +43,8 @@ float SvgLength(std::string_view tag, std::string_view name) {
         char* unit = nullptr;
         float v = std::strtof(value.c_str(), &unit);
         std::string_view u = unit ? std::string_view(unit) : std::string_view();
-        while (!u.empty() && std::isspace(static_cast<unsigned char>(u.front()))) u.remove_prefix(1);
+        while (!u.empty() && std::isspace(static_cast<unsigned char>(u.front())))
+            u.remove_prefix(1);
         if (u.empty() || u.starts_with("px")) return v;
         if (u.starts_with("pt")) return v * 96.0f / 72.0f;
         if (u.starts_with("pc")) return v * 16.0f;
@@ -76,7 +79,8 @@ bool SvgViewBox(std::string_view tag, float& w, float& h) {
 
 } // namespace
 
-std::shared_ptr<Sprite> Sprite::FromBytes(std::vector<std::uint8_t> bytes, std::string name, std::string& error) {
+std::shared_ptr<Sprite> Sprite::FromBytes(std::vector<std::uint8_t> bytes, std::string name,
+                                          std::string& error) {
     auto sprite = std::make_shared<Sprite>();
     sprite->path = std::move(name);
     if (bytes.size() >= 24 && std::memcmp(bytes.data(), kPngMagic, 8) == 0 &&
@@ -101,9 +105,12 @@ std::shared_ptr<Sprite> Sprite::FromBytes(std::vector<std::uint8_t> bytes, std::
         float w = SvgLength(tag, "width"), h = SvgLength(tag, "height");
         float vw = 0, vh = 0;
         bool box = SvgViewBox(tag, vw, vh);
-        if (w <= 0 && h <= 0 && box) w = vw, h = vh;
-        else if (w <= 0 && box) w = h * vw / vh;
-        else if (h <= 0 && box) h = w * vh / vw;
+        if (w <= 0 && h <= 0 && box)
+            w = vw, h = vh;
+        else if (w <= 0 && box)
+            w = h * vw / vh;
+        else if (h <= 0 && box)
+            h = w * vh / vw;
         if (w <= 0 || h <= 0) {
             error = sprite->path + ": the SVG gives no size (width/height or viewBox)";
             return nullptr;

@@ -23,7 +23,8 @@ struct Sprite final : Asset {
     Vector2 nativeSize{};
 
     // Reads a picture file; null with `error` when it is neither a PNG nor an SVG or is damaged.
-    [[nodiscard]] static std::shared_ptr<Sprite> FromFile(const std::filesystem::path& file, std::string& error);
+    [[nodiscard]] static std::shared_ptr<Sprite> FromFile(const std::filesystem::path& file,
+                                                          std::string& error);
     [[nodiscard]] static std::shared_ptr<Sprite> FromBytes(std::vector<std::uint8_t> bytes, std::string name,
                                                            std::string& error);
 };

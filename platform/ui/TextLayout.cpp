@@ -30,12 +30,12 @@ bool NamedColor(std::string_view name, Color& out) {
         unsigned rgb;
     };
     static constexpr Entry table[] = {
-        {"aqua", 0x00ffff},  {"black", 0x000000},   {"blue", 0x0000ff},   {"brown", 0xa52a2a},
-        {"cyan", 0x00ffff},  {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff}, {"green", 0x008000},
-        {"grey", 0x808080},  {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},  {"magenta", 0xff00ff},
-        {"maroon", 0x800000}, {"navy", 0x000080},   {"olive", 0x808000},  {"orange", 0xffa500},
-        {"purple", 0x800080}, {"red", 0xff0000},    {"silver", 0xc0c0c0}, {"teal", 0x008080},
-        {"white", 0xffffff}, {"yellow", 0xffff00},
+        {"aqua", 0x00ffff},   {"black", 0x000000},     {"blue", 0x0000ff},    {"brown", 0xa52a2a},
+        {"cyan", 0x00ffff},   {"darkblue", 0x0000a0},  {"fuchsia", 0xff00ff}, {"green", 0x008000},
+        {"grey", 0x808080},   {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},    {"magenta", 0xff00ff},
+        {"maroon", 0x800000}, {"navy", 0x000080},      {"olive", 0x808000},   {"orange", 0xffa500},
+        {"purple", 0x800080}, {"red", 0xff0000},       {"silver", 0xc0c0c0},  {"teal", 0x008080},
+        {"white", 0xffffff},  {"yellow", 0xffff00},
     };
     for (const Entry& e : table)
         if (name == e.name) {
@@ -54,7 +54,8 @@ std::size_t OpeningTag(std::string_view s, Color& color) {
     std::string_view value = s.substr(head.size(), close - head.size());
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    bool ok = !value.empty() && value.front() == '#' ? ParseHexColor(value.substr(1), color) : NamedColor(value, color);
+    bool ok = !value.empty() && value.front() == '#' ? ParseHexColor(value.substr(1), color)
+                                                     : NamedColor(value, color);
     return ok ? close + 1 : 0;
 }
 
@@ -81,9 +82,13 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     return c;
 }
 
-bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
+bool IsSpace(char32_t c) {
+    return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0;
+}
 
-bool InList(char32_t c, std::u32string_view list) { return list.find(c) != std::u32string_view::npos; }
+bool InList(char32_t c, std::u32string_view list) {
+    return list.find(c) != std::u32string_view::npos;
+}
 
 bool CanBreakBefore(const std::vector<StyledChar>& chars, std::size_t i) {
     char32_t prev = chars[i - 1].codepoint, cur = chars[i].codepoint;
@@ -103,9 +108,10 @@ bool IsCjkBreakable(char32_t c) {
 }
 
 bool IsNoLineStart(char32_t c) {
-    static constexpr std::u32string_view list =
-        U",.!?:;)]}%、。，．・：；？！ヽヾゝゞ々〻ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ"
-        U"」』）〕］｝〉》】〙〗〟’”｠»～…‥％゛゜‐゠–〜｡､｣ｰﾞﾟ";
+    static constexpr std::u32string_view list = U",.!?:;)]}%"
+                                                U"、。，．・：；？！ヽヾゝゞ々〻ーぁぃぅぇぉっゃゅょゎゕゖァ"
+                                                U"ィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ"
+                                                U"」』）〕］｝〉》】〙〗〟’”｠»～…‥％゛゜‐゠–〜｡､｣ｰﾞﾟ";
     return InList(c, list);
 }
 
@@ -138,8 +144,8 @@ void ParseRichText(std::string_view s, bool richText, Color baseColor, std::vect
     }
 }
 
-void LayoutText(const std::vector<StyledChar>& chars, GlyphMetrics& metrics, const TextLayoutSettings& settings,
-                TextLayoutResult& result) {
+void LayoutText(const std::vector<StyledChar>& chars, GlyphMetrics& metrics,
+                const TextLayoutSettings& settings, TextLayoutResult& result) {
     result.glyphs.clear();
     const std::size_t n = chars.size();
     const bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap;
@@ -154,12 +160,15 @@ void LayoutText(const std::vector<StyledChar>& chars, GlyphMetrics& metrics, con
     thread_local std::vector<float> advances;
     lines.clear();
     advances.resize(n);
-    for (std::size_t i = 0; i < n; ++i) advances[i] = chars[i].codepoint == '\n' ? 0 : metrics.Advance(chars[i].codepoint);
+    for (std::size_t i = 0; i < n; ++i)
+        advances[i] = chars[i].codepoint == '\n' ? 0 : metrics.Advance(chars[i].codepoint);
 
     auto visibleWidth = [&](std::size_t b, std::size_t e) {
-        while (e > b && IsSpace(chars[e - 1].codepoint)) --e;
+        while (e > b && IsSpace(chars[e - 1].codepoint))
+            --e;
         float w = 0;
-        for (std::size_t k = b; k < e; ++k) w += advances[k];
+        for (std::size_t k = b; k < e; ++k)
+            w += advances[k];
         return w;
     };
 
@@ -184,11 +193,13 @@ void LayoutText(const std::vector<StyledChar>& chars, GlyphMetrics& metrics, con
         if (i > lineStart && CanBreakBefore(chars, i)) lastBreak = i;
         if (wrap && i > lineStart && !IsSpace(c) && width + advances[i] > maxWidth + 0.01f) {
             std::size_t brk;
-            if (lastBreak > lineStart) brk = lastBreak;
+            if (lastBreak > lineStart)
+                brk = lastBreak;
             else if (IsNoLineStart(c)) {
                 width += advances[i]; // hangs past the edge rather than starting the next line
                 continue;
-            } else brk = i;
+            } else
+                brk = i;
             lines.push_back({lineStart, brk, visibleWidth(lineStart, brk)});
             lineStart = lastBreak = brk;
             wrapped = true;
@@ -207,10 +218,12 @@ void LayoutText(const std::vector<StyledChar>& chars, GlyphMetrics& metrics, con
     auto blockHeight = [&](int k) { return k <= 0 ? 0.0f : (k - 1) * step + fontLine; };
     int shown = count;
     if (settings.verticalOverflow == VerticalWrapMode::Truncate) {
-        while (shown > 1 && blockHeight(shown) > settings.size.y + 0.01f) --shown;
+        while (shown > 1 && blockHeight(shown) > settings.size.y + 0.01f)
+            --shown;
     }
     float widest = 0;
-    for (auto& l : lines) widest = std::max(widest, l.width);
+    for (auto& l : lines)
+        widest = std::max(widest, l.width);
     result.lineCount = count;
     result.shownLines = shown;
     result.preferredSize = {widest, blockHeight(count)};

@@ -19,7 +19,15 @@ public:
 };
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 enum class HorizontalWrapMode { Wrap, Overflow };
 enum class VerticalWrapMode { Truncate, Overflow };
@@ -44,7 +52,7 @@ struct LaidGlyph {
 };
 
 struct TextLayoutSettings {
-    Vector2 size;       // the rectangle to lay out in, pixels
+    Vector2 size; // the rectangle to lay out in, pixels
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
@@ -62,8 +70,8 @@ struct TextLayoutResult {
 // between CJK characters, never inside a Latin word (a word longer than a line is split),
 // with the usual CJK rules: closing punctuation and small kana never start a line, opening
 // brackets never end one. Colours never change where lines break.
-void LayoutText(const std::vector<StyledChar>& chars, GlyphMetrics& metrics, const TextLayoutSettings& settings,
-                TextLayoutResult& result);
+void LayoutText(const std::vector<StyledChar>& chars, GlyphMetrics& metrics,
+                const TextLayoutSettings& settings, TextLayoutResult& result);
 
 // Character classes used by the line breaker (exposed for tests and tools).
 [[nodiscard]] bool IsCjkBreakable(char32_t c);

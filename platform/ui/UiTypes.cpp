@@ -9,14 +9,14 @@
 namespace kami {
 
 KAMI_REGISTER_TYPES {
-    Register<Graphic>("Graphic").Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
+    Register<Graphic>("Graphic")
+        .Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget);
 
     RegisterEnum<Image::Type>("Image.Type", {{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3}});
-    RegisterEnum<Image::FillMethod>("Image.FillMethod", {{"Horizontal", 0},
-                                                         {"Vertical", 1},
-                                                         {"Radial90", 2},
-                                                         {"Radial180", 3},
-                                                         {"Radial360", 4}});
+    RegisterEnum<Image::FillMethod>(
+        "Image.FillMethod",
+        {{"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4}});
     Register<Image>("Image")
         .Base<Graphic>()
         .Field("sprite", &Image::sprite)
@@ -79,16 +79,18 @@ KAMI_REGISTER_TYPES {
             return std::static_pointer_cast<Asset>(Sprite::FromFile(file, error));
         });
     if (!Assets::HasLoader(Font::AssetKind))
-        Assets::RegisterLoader(Font::AssetKind, [](const std::filesystem::path& file, std::string& error) -> std::shared_ptr<Asset> {
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(file, ec)) {
-                error = "no font file " + file.string();
-                return nullptr;
-            }
-            auto font = std::make_shared<Font>();
-            font->file = file;
-            return font;
-        });
+        Assets::RegisterLoader(
+            Font::AssetKind,
+            [](const std::filesystem::path& file, std::string& error) -> std::shared_ptr<Asset> {
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(file, ec)) {
+                    error = "no font file " + file.string();
+                    return nullptr;
+                }
+                auto font = std::make_shared<Font>();
+                font->file = file;
+                return font;
+            });
 }
 
 } // namespace kami

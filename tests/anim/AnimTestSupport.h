@@ -17,7 +17,7 @@ struct TestSprite final : kami::Asset {
 
 // Fields of every animatable kind, and methods clip events can call.
 class Probe : public kami::Component {
-  public:
+public:
     float value = 0;
     int count = 0;
     bool flag = false;
@@ -38,14 +38,14 @@ class Probe : public kami::Component {
 
 // Another receiver type on the same node.
 class OtherProbe final : public kami::Component {
-  public:
+public:
     std::vector<std::string> calls;
     void Ping() { calls.push_back("Ping"); }
 };
 
 // Runs test code inside the frame's Update and LateUpdate.
 class Driver final : public kami::Component {
-  public:
+public:
     std::function<void()> onUpdate, onLateUpdate;
     void Update() override {
         if (onUpdate) onUpdate();
@@ -61,7 +61,7 @@ std::string FixtureRoot();
 std::shared_ptr<kami::AnimatorController> ParseOrFail(const std::string& yaml);
 // Collects the warnings and errors logged while it lives (quietly), for tests that provoke them.
 class LogCapture final {
-  public:
+public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;

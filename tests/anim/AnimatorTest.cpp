@@ -12,7 +12,7 @@ namespace {
 constexpr double kFrame = 1.0 / 16.0;
 
 class AnimatorTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         InstallAnimation(engine);
         root = engine.CreateRoot("Canvas");

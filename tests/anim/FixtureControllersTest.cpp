@@ -17,7 +17,7 @@ constexpr float kNear = 0.05f; // positions at frame boundaries of 1/60 s in flo
 // The curtain over the stage and the bottom UI, built as the game's screen has them, with the
 // fixture controllers.
 class FixtureControllers : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Assets::SetContentRoot(FixtureRoot());
         InstallAnimation(engine);

@@ -19,9 +19,12 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 }
 
 void Put(std::vector<std::uint8_t>& b, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
-void Put(std::vector<std::uint8_t>& b, const char* fourcc) { b.insert(b.end(), fourcc, fourcc + 4); }
+void Put(std::vector<std::uint8_t>& b, const char* fourcc) {
+    b.insert(b.end(), fourcc, fourcc + 4);
+}
 
 struct WavSpec {
     std::uint16_t tag = 1;
@@ -33,7 +36,8 @@ struct WavSpec {
 };
 
 // A RIFF/WAVE file with an odd-sized chunk in front of the data, as real writers leave them.
-std::vector<std::uint8_t> Wav(const WavSpec& s, const std::vector<std::uint8_t>& data, long declaredData = -1) {
+std::vector<std::uint8_t> Wav(const WavSpec& s, const std::vector<std::uint8_t>& data,
+                              long declaredData = -1) {
     std::vector<std::uint8_t> b;
     Put(b, "RIFF");
     Put(b, 0, 4);
@@ -53,7 +57,8 @@ std::vector<std::uint8_t> Wav(const WavSpec& s, const std::vector<std::uint8_t>&
         Put(fmt, s.bits, 2);
         Put(fmt, 0, 4);
         Put(fmt, s.tag, 2); // sub-format GUID starts with the plain tag
-        const std::uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        const std::uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         fmt.insert(fmt.end(), rest, rest + 14);
     }
     fmt.resize(fmtSize);
@@ -107,7 +112,8 @@ TEST(AudioClip, DecodesEveryWavSampleFormat) {
         {"24-bit", {1, 1, 8000, 24}, {0, 0, 0x40, 0, 0, 0xC0, 0, 0, 0x20}},
         {"32-bit", {1, 1, 8000, 32}, {0, 0, 0, 0x40, 0, 0, 0, 0xC0, 0, 0, 0, 0x20}},
         {"32-bit float", {3, 1, 8000, 32}, {0, 0, 0, 0x3F, 0, 0, 0, 0xBF, 0, 0, 0x80, 0x3E}},
-        {"64-bit float", {3, 1, 8000, 64}, {0, 0, 0, 0, 0, 0, 0xE0, 0x3F, 0, 0, 0, 0, 0, 0, 0xE0, 0xBF, 0, 0, 0, 0, 0, 0, 0xD0, 0x3F}},
+        {"64-bit float", {3, 1, 8000, 64}, {0, 0, 0,    0,    0, 0, 0xE0, 0x3F, 0, 0, 0,    0,
+                                            0, 0, 0xE0, 0xBF, 0, 0, 0,    0,    0, 0, 0xD0, 0x3F}},
         {"extensible 16-bit", {1, 1, 8000, 16, true}, {0x00, 0x40, 0x00, 0xC0, 0x00, 0x20}},
         {"fmt chunk with extra bytes", {1, 1, 8000, 16, false, 18}, {0x00, 0x40, 0x00, 0xC0, 0x00, 0x20}},
     };

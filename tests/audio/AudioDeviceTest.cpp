@@ -74,9 +74,11 @@ TEST(AudioDevice, WithoutADeviceSaysSoOnceAndKeepsTime) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
     // Sources still move with the game, so a clip ends when it would have with sound.
-    for (int i = 0; i < 30; ++i) device.Advance(1.0 / 60);
+    for (int i = 0; i < 30; ++i)
+        device.Advance(1.0 / 60);
     EXPECT_DOUBLE_EQ(source.Position(), 0.5);
-    for (int i = 0; i < 30; ++i) device.Advance(1.0 / 60);
+    for (int i = 0; i < 30; ++i)
+        device.Advance(1.0 / 60);
     EXPECT_FALSE(source.IsPlaying());
 }
 

@@ -44,11 +44,13 @@ TEST(AudioSource, MusicOnASurvivingNodeKeepsPlayingThroughAScreenChange) {
     doomed->clip = Tone(10, 220);
     doomed->Play();
 
-    for (int i = 0; i < 30; ++i) engine.Step(1.0 / 60);
+    for (int i = 0; i < 30; ++i)
+        engine.Step(1.0 / 60);
     const double before = source->time();
     EXPECT_NEAR(before, 1.0, 0.01) << "half a second of game time at pitch 2 is a second of the clip";
     engine.LoadScreen("Second");
-    for (int i = 0; i < 30; ++i) engine.Step(1.0 / 60);
+    for (int i = 0; i < 30; ++i)
+        engine.Step(1.0 / 60);
     EXPECT_TRUE(source->isPlaying());
     EXPECT_NEAR(source->time(), 2.0, 0.01);
     EXPECT_EQ(engine.Find("/First"), nullptr);
@@ -61,29 +63,35 @@ TEST(AudioSource, DesignerFieldsChangedByCodeTakeEffectAndDisablePausesInPlace) 
     auto* source = n->AddComponent<AudioSource>();
     source->clip = Tone(1);
     source->Play();
-    for (int i = 0; i < 6; ++i) engine.Step(1.0 / 60);
+    for (int i = 0; i < 6; ++i)
+        engine.Step(1.0 / 60);
     source->volume = 0; // a fade written straight into the field, as game code does
     EXPECT_TRUE(source->isPlaying());
     std::vector<float> out(256);
-    for (int i = 0; i < 2; ++i) engine.Step(1.0 / 60);
+    for (int i = 0; i < 2; ++i)
+        engine.Step(1.0 / 60);
     source->GetOutputData(out, 0);
     float peak = 0;
-    for (float v : out) peak = std::max(peak, std::fabs(v));
+    for (float v : out)
+        peak = std::max(peak, std::fabs(v));
     EXPECT_EQ(peak, 0.0f);
 
     const double at = source->time();
     source->SetEnabled(false);
-    for (int i = 0; i < 10; ++i) engine.Step(1.0 / 60);
+    for (int i = 0; i < 10; ++i)
+        engine.Step(1.0 / 60);
     EXPECT_NEAR(source->time(), at, 1e-9);
     source->SetEnabled(true);
-    for (int i = 0; i < 6; ++i) engine.Step(1.0 / 60);
+    for (int i = 0; i < 6; ++i)
+        engine.Step(1.0 / 60);
     EXPECT_GT(source->time(), at + 0.09);
 
     auto shot = Tone(0.2);
     source->Stop();
     source->PlayOneShot(shot);
     EXPECT_TRUE(source->isPlaying());
-    for (int i = 0; i < 15; ++i) engine.Step(1.0 / 60);
+    for (int i = 0; i < 15; ++i)
+        engine.Step(1.0 / 60);
     EXPECT_FALSE(source->isPlaying());
 }
 

@@ -46,19 +46,22 @@ inline double ZeroCrossingHz(std::span<const float> s, double rate) {
 
 inline std::vector<float> Channel(std::span<const float> interleaved, int channels, int channel) {
     std::vector<float> out;
-    for (std::size_t i = channel; i < interleaved.size(); i += channels) out.push_back(interleaved[i]);
+    for (std::size_t i = channel; i < interleaved.size(); i += channels)
+        out.push_back(interleaved[i]);
     return out;
 }
 
 inline float MaxAbs(std::span<const float> s) {
     float m = 0;
-    for (float v : s) m = std::max(m, std::fabs(v));
+    for (float v : s)
+        m = std::max(m, std::fabs(v));
     return m;
 }
 
 inline double Rms(std::span<const float> s) {
     double sum = 0;
-    for (float v : s) sum += double(v) * v;
+    for (float v : s)
+        sum += double(v) * v;
     return s.empty() ? 0.0 : std::sqrt(sum / s.size());
 }
 

@@ -19,15 +19,21 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 // The non-throwing forms too (the standard library's sort buffers use them), so that every
 // allocation and every release of this binary goes through the same pair.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace kami {
 namespace {
@@ -44,7 +50,8 @@ TEST(Mixer, MixingNeverAllocates) {
     std::vector<float> out(3000 * Mixer::Channels);
 
     counting = true;
-    for (int i = 0; i < 7; ++i) mixer.Mix(out);  // loops, ends a one-shot, crosses block boundaries
+    for (int i = 0; i < 7; ++i)
+        mixer.Mix(out); // loops, ends a one-shot, crosses block boundaries
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_TRUE(effects.IsPlaying());

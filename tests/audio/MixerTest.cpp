@@ -1,5 +1,5 @@
-#include "platform/audio/HeadlessAudio.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/HeadlessAudio.h"
 #include "platform/audio/MixerSource.h"
 #include "tests/audio/AudioTestSupport.h"
 
@@ -16,7 +16,8 @@ using test::Sine;
 constexpr double Frame = 1.0 / 60.0;
 
 void Frames(HeadlessAudio& out, int frames) {
-    for (int i = 0; i < frames; ++i) out.Advance(Frame);
+    for (int i = 0; i < frames; ++i)
+        out.Advance(Frame);
 }
 
 std::vector<float> LastOutput(const MixerSource& s, std::size_t n, int channel = 0) {
@@ -36,13 +37,12 @@ TEST(Mixer, PitchScalesFrequencyInOutputAndSpectrum) {
     const PitchCase cases[] = {
         {48000, 44100, 2.0f, 440}, // the game's music: pitch 2.0 is its normal pitch
         {44100, 44100, 2.0f, 440}, // a device that insists on 44.1 kHz
-        {48000, 22050, 1.0f, 440},
-        {48000, 44100, 0.5f, 440},
-        {48000, 48000, 3.0f, 440},
-        {48000, 384000, 3.0f, 440}, // a step beyond the prepared filter banks
+        {48000, 22050, 1.0f, 440}, {48000, 44100, 0.5f, 440},
+        {48000, 48000, 3.0f, 440}, {48000, 384000, 3.0f, 440}, // a step beyond the prepared filter banks
     };
     for (const PitchCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.clipRate << " Hz clip at pitch " << c.pitch << " to " << c.outputRate);
+        SCOPED_TRACE(testing::Message()
+                     << c.clipRate << " Hz clip at pitch " << c.pitch << " to " << c.outputRate);
         Mixer mixer(c.outputRate);
         HeadlessAudio out(mixer);
         MixerSource source(mixer);
@@ -188,7 +188,9 @@ TEST(Mixer, LoopingWrapsAndAOneOffClipEnds) {
         if (loop) {
             auto samples = LastOutput(source, 9600);
             for (std::size_t i = 0; i < samples.size(); i += 37)
-                ASSERT_NEAR(samples[i], std::sin(2 * test::Pi * 500 * (12000 - 9600 + double(i)) / 48000), 1e-5) << i;
+                ASSERT_NEAR(samples[i], std::sin(2 * test::Pi * 500 * (12000 - 9600 + double(i)) / 48000),
+                            1e-5)
+                    << i;
         } else {
             EXPECT_EQ(test::MaxAbs(LastOutput(source, 12000 - 4800)), 0.0f);
         }
@@ -225,7 +227,8 @@ TEST(Mixer, MasterVolumeInDecibelsLeavesSourceAnalysisAlone) {
     struct {
         float decibels;
         float gain;
-    } cases[] = {{0.0f, 1.0f}, {-6.0206f, 0.5f}, {6.0206f, 2.0f}, {-40.0f, 0.01f}, {-80.0f, 0.0f}, {-200.0f, 0.0f}};
+    } cases[] = {{0.0f, 1.0f},    {-6.0206f, 0.5f}, {6.0206f, 2.0f},
+                 {-40.0f, 0.01f}, {-80.0f, 0.0f},   {-200.0f, 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.decibels);
         Mixer mixer;
@@ -249,13 +252,15 @@ TEST(Mixer, HeadlessMixesExactlyTheGameTime) {
         double frameTime;
         int frames;
         std::int64_t expected;
-    } cases[] = {{48000, 1.0 / 60, 60, 48000},    {48000, 1.0 / 60, 3600, 2880000}, {48000, 1.0 / 144, 144, 48000},
-                 {44100, 1.0 / 60, 60, 44100},    {44100, 1.0 / 144, 1440, 441000},    {48000, 0.0, 10, 0}};
+    } cases[] = {{48000, 1.0 / 60, 60, 48000},     {48000, 1.0 / 60, 3600, 2880000},
+                 {48000, 1.0 / 144, 144, 48000},   {44100, 1.0 / 60, 60, 44100},
+                 {44100, 1.0 / 144, 1440, 441000}, {48000, 0.0, 10, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.frames << " frames of " << c.frameTime);
         Mixer mixer(c.rate);
         HeadlessAudio out(mixer);
-        for (int i = 0; i < c.frames; ++i) out.Advance(c.frameTime);
+        for (int i = 0; i < c.frames; ++i)
+            out.Advance(c.frameTime);
         EXPECT_EQ(out.FramesMixed(), c.expected);
     }
 }

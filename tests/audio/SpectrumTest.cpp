@@ -24,7 +24,12 @@ TEST(Spectrum, SineCentredOnABinReadsItsAmplitude) {
         float neighbours[3]; // bins ±1, ±2, ±3, relative to the peak
     } cases[] = {
         {"full-scale stereo", SpectrumWindow::BlackmanHarris, 2, 1.0f, 1.0f, {0.6806f, 0.1969f, 0.01628f}},
-        {"full-scale mono (centre-panned)", SpectrumWindow::BlackmanHarris, 1, 1.0f, 0.70711f, {0.6806f, 0.1969f, 0.01628f}},
+        {"full-scale mono (centre-panned)",
+         SpectrumWindow::BlackmanHarris,
+         1,
+         1.0f,
+         0.70711f,
+         {0.6806f, 0.1969f, 0.01628f}},
         {"half scale", SpectrumWindow::BlackmanHarris, 2, 0.5f, 0.5f, {0.6806f, 0.1969f, 0.01628f}},
         {"rectangular window", SpectrumWindow::Rectangular, 2, 1.0f, 1.0f, {0.0f, 0.0f, 0.0f}},
         {"hanning window", SpectrumWindow::Hann, 2, 1.0f, 1.0f, {0.5f, 0.0f, 0.0f}},
@@ -62,7 +67,8 @@ TEST(Spectrum, QuietSineStaysUnderTheTrackerThreshold) {
         out.Advance(0.1);
         std::vector<float> spectrum(1024);
         source.Spectrum(spectrum, 0);
-        EXPECT_EQ(*std::max_element(spectrum.begin(), spectrum.end()) > TrackerThreshold, amplitude > 0.01f) << amplitude;
+        EXPECT_EQ(*std::max_element(spectrum.begin(), spectrum.end()) > TrackerThreshold, amplitude > 0.01f)
+            << amplitude;
     }
 }
 

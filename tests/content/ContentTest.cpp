@@ -172,7 +172,8 @@ TEST(Content, LoadsEveryFieldTypeAndResolvesReferences) {
     dir.Write("notes/hello.txt", "hi there\n");
     std::vector<ContentError> errors;
     auto roots = ContentLoader::LoadScreen("Main", errors);
-    for (auto& e : errors) ADD_FAILURE() << e.ToString();
+    for (auto& e : errors)
+        ADD_FAILURE() << e.ToString();
     ASSERT_EQ(roots.size(), 1u);
     Node* canvas = roots[0].get();
     EXPECT_EQ(canvas->rect.anchoredPosition, Vector2(10, -20));
@@ -219,7 +220,8 @@ TEST(Content, LoadsEveryFieldTypeAndResolvesReferences) {
     EXPECT_EQ(door->GetComponent<Other>()->back.Get(), knob->GetComponent<Everything>());
     EXPECT_EQ(knob->GetComponent<Everything>()->nodeRef.Get(), door);
     EXPECT_EQ(knob->GetComponent<Everything>()->number, 7) << "override at the place of use";
-    EXPECT_EQ(e->prefab->root->Find("Knob")->GetComponent<Everything>()->number, 1) << "the template is untouched";
+    EXPECT_EQ(e->prefab->root->Find("Knob")->GetComponent<Everything>()->number, 1)
+        << "the template is untouched";
 
     // Assets are shared: the same path gives the same object.
     std::string error;
@@ -262,22 +264,30 @@ TEST(Content, BrokenFilesAreReportedWithFileLineAndReason) {
         const char* message;
     };
     const Case cases[] = {
-        {"unknown type", "nodes:\n  - name: A\n    components:\n      - type: Nope\n", 4, "unknown component type \"Nope\""},
-        {"unknown field", "nodes:\n  - name: A\n    components:\n      - type: Everything\n        numbr: 1\n", 5,
+        {"unknown type", "nodes:\n  - name: A\n    components:\n      - type: Nope\n", 4,
+         "unknown component type \"Nope\""},
+        {"unknown field",
+         "nodes:\n  - name: A\n    components:\n      - type: Everything\n        numbr: 1\n", 5,
          "Everything has no field \"numbr\""},
         {"wrong type", "nodes:\n  - name: A\n    components:\n      - {type: Everything, number: many}\n", 4,
          "expected a whole number, got \"many\""},
         {"bad enum", "nodes:\n  - name: A\n    components:\n      - {type: Everything, mood: Sad}\n", 4,
          "\"Sad\" is not a member of Everything.Mood (members: Calm, Angry)"},
-        {"bad reference", "nodes:\n  - name: A\n    components:\n      - {type: Everything, nodeRef: /A/Missing}\n", 4,
+        {"bad reference",
+         "nodes:\n  - name: A\n    components:\n      - {type: Everything, nodeRef: /A/Missing}\n", 4,
          "no node at \"/A/Missing\""},
-        {"reference to wrong type", "nodes:\n  - name: A\n    components:\n      - {type: Everything, compRef: /A#Other}\n", 4,
+        {"reference to wrong type",
+         "nodes:\n  - name: A\n    components:\n      - {type: Everything, compRef: /A#Other}\n", 4,
          "node \"/A\" has no Other"},
-        {"missing asset", "nodes:\n  - name: A\n    components:\n      - {type: Everything, note: notes/none.txt}\n", 4,
+        {"missing asset",
+         "nodes:\n  - name: A\n    components:\n      - {type: Everything, note: notes/none.txt}\n", 4,
          "missing note \"notes/none.txt\""},
-        {"escaping asset path", "nodes:\n  - name: A\n    components:\n      - {type: Everything, note: ../../etc/passwd}\n", 4,
+        {"escaping asset path",
+         "nodes:\n  - name: A\n    components:\n      - {type: Everything, note: ../../etc/passwd}\n", 4,
          "must be relative to the content folder"},
-        {"duplicate siblings", "nodes:\n  - name: A\n    components:\n      - {type: Everything, nodeRef: ./B}\n    children:\n      - {name: B}\n      - {name: B}\n",
+        {"duplicate siblings",
+         "nodes:\n  - name: A\n    components:\n      - {type: Everything, nodeRef: ./B}\n    children:\n    "
+         "  - {name: B}\n      - {name: B}\n",
          4, "is ambiguous: \"A\" has two children named \"B\""},
         {"unknown node key", "nodes:\n  - name: A\n    colour: red\n", 3, "unknown node field \"colour\""},
         {"bad yaml", "nodes:\n  - name: [A\n", 3, "not valid YAML"},
@@ -293,7 +303,8 @@ TEST(Content, BrokenFilesAreReportedWithFileLineAndReason) {
         EXPECT_TRUE(roots.empty()) << c.name << ": a broken screen is refused";
         bool found = false;
         for (auto& e : errors)
-            if (e.message.find(c.message) != std::string::npos || e.ToString().find(c.message) != std::string::npos) {
+            if (e.message.find(c.message) != std::string::npos ||
+                e.ToString().find(c.message) != std::string::npos) {
                 found = true;
                 if (std::string(c.name) != "self-containing prefab")
                     EXPECT_EQ(e.line, c.line) << c.name << ": " << e.ToString();
@@ -323,7 +334,8 @@ std::string RunBinary(const std::string& args, int& status) {
     FILE* p = ::popen(cmd.c_str(), "r");
     std::string out;
     char buf[512];
-    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    while (p && std::fgets(buf, sizeof buf, p))
+        out += buf;
     status = p ? ::pclose(p) : -1;
     return out;
 }
@@ -334,19 +346,22 @@ TEST(ContentChecker, ListsEveryErrorAndFailsOnABrokenCopy) {
     EXPECT_EQ(status, 0) << out;
 
     ContentDir dir;
-    dir.Write("screens/One.yaml", "nodes:\n  - name: A\n    components:\n      - type: Nope\n      - type: Nope2\n");
+    dir.Write("screens/One.yaml",
+              "nodes:\n  - name: A\n    components:\n      - type: Nope\n      - type: Nope2\n");
     dir.Write("screens/Two.yaml", "nodes:\n  - name: B\n    bogus: 1\n");
     dir.Write("prefabs/p.yaml", "name: P\ncomponents:\n  - {type: Canvas, matchWidthOrHeight: high}\n");
     // Lists used as indices that are too short for their numbers.
-    dir.Write("screens/Three.yaml", "nodes:\n  - name: C\n    components:\n      - {type: NewGameManager, bgmClips: [null, null]}\n"
-                                    "      - {type: GrabTR, tr: [/C], toParent: []}\n");
+    dir.Write("screens/Three.yaml",
+              "nodes:\n  - name: C\n    components:\n      - {type: NewGameManager, bgmClips: [null, null]}\n"
+              "      - {type: GrabTR, tr: [/C], toParent: []}\n");
     out = RunBinary("--check-content --content " + dir.root.string(), status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("screens/One.yaml:4: unknown component type \"Nope\""), std::string::npos) << out;
     EXPECT_NE(out.find("screens/One.yaml:5: unknown component type \"Nope2\""), std::string::npos) << out;
     EXPECT_NE(out.find("screens/Two.yaml:3: unknown node field \"bogus\""), std::string::npos) << out;
     EXPECT_NE(out.find("prefabs/p.yaml:3: expected a number, got \"high\""), std::string::npos) << out;
-    EXPECT_NE(out.find("/C#NewGameManager: bgmClips holds 2 entries; the music numbers go up to 7"), std::string::npos)
+    EXPECT_NE(out.find("/C#NewGameManager: bgmClips holds 2 entries; the music numbers go up to 7"),
+              std::string::npos)
         << out;
     EXPECT_NE(out.find("/C#GrabTR: tr has 1 entries but toParent has 0"), std::string::npos) << out;
     EXPECT_NE(out.find("6 errors"), std::string::npos) << out;

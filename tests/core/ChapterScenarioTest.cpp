@@ -35,7 +35,8 @@ private:
 };
 
 KAMI_REGISTER_TYPES {
-    kami::Register<StorySelectionStandIn>("StorySelectionStandIn").Method("Enter", &StorySelectionStandIn::Enter);
+    kami::Register<StorySelectionStandIn>("StorySelectionStandIn")
+        .Method("Enter", &StorySelectionStandIn::Enter);
     kami::Register<UIAnimButtons>("UIAnimButtons")
         .Method("ShowInventory", &UIAnimButtons::ShowInventory)
         .Method("ShowDialogueButton", &UIAnimButtons::ShowDialogueButton);
@@ -49,11 +50,10 @@ int PlayScenario(const std::string& folder, const std::string& file, std::string
     kami::AppOptions options;
     options.headless = true;
     std::ostringstream out;
-    const int rc = kami::RunScenario(fixtures + file, options,
-                                     [](kami::App& app) {
-                                         app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
-                                     },
-                                     out);
+    const int rc = kami::RunScenario(
+        fixtures + file, options,
+        [](kami::App& app) { app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder()); },
+        out);
     kami::Assets::SetContentRoot(kami::Assets::DefaultContentRoot());
     output = out.str();
     return rc;

@@ -23,8 +23,8 @@
 #include "platform/store/Preferences.h"
 #include "puzzles/BagSlot.h"
 #include "puzzles/Draggable.h"
-#include "story/NewDialogueManager.h"
 #include "startup/LanguageSetting.h"
+#include "story/NewDialogueManager.h"
 #include "story/NewNotify.h"
 #include "story/NewSettingsScrip.h"
 
@@ -96,11 +96,11 @@ public:
     }
 
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine.Step(1.0 / 60.0);
+        for (int i = 0; i < n; ++i)
+            engine.Step(1.0 / 60.0);
     }
     // Runs frames until `done` holds, at most `limit`; returns whether it did.
-    template <class F>
-    bool Until(F&& done, int limit = 600) {
+    template <class F> bool Until(F&& done, int limit = 600) {
         for (int i = 0; i < limit; ++i) {
             if (done()) return true;
             engine.Step(1.0 / 60.0);
@@ -110,8 +110,7 @@ public:
 
     NewGameManager& gm() { return *NewGameManager::instance; }
     kami::Node* Find(const std::string& path) { return engine.Find(path); }
-    template <class T>
-    T* Get(const std::string& path) {
+    template <class T> T* Get(const std::string& path) {
         kami::Node* n = engine.Find(path);
         return n ? n->GetComponent<T>() : nullptr;
     }

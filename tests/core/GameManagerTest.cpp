@@ -102,7 +102,8 @@ TEST(GameManager, HitFeedbackShakesAndPutsTheElementBack) {
     f.gm().HitObjectNow(slot, true, 1.0f);
     f.gm().HitObjectNow(slot, true, 2.0f);
     f.Frames(30);
-    EXPECT_EQ(slot->rect.anchoredPosition, kami::Vector2(100, 50)) << "overlapping shakes end where they began";
+    EXPECT_EQ(slot->rect.anchoredPosition, kami::Vector2(100, 50))
+        << "overlapping shakes end where they began";
     EXPECT_TRUE(f.gm().HitCo.IsNull());
 }
 
@@ -111,10 +112,12 @@ TEST(GameManager, RandomizerZeroBehavesAsOne) {
     kami::Clock::Pin(kami::Clock::TimePoint{} + std::chrono::milliseconds(1'700'000'000'123));
     G::Randomizer(0);
     std::vector<int> a;
-    for (int i = 0; i < 5; ++i) a.push_back(kami::Random::Range(0, 1000));
+    for (int i = 0; i < 5; ++i)
+        a.push_back(kami::Random::Range(0, 1000));
     G::Randomizer(1);
     std::vector<int> b;
-    for (int i = 0; i < 5; ++i) b.push_back(kami::Random::Range(0, 1000));
+    for (int i = 0; i < 5; ++i)
+        b.push_back(kami::Random::Range(0, 1000));
     kami::Clock::Pin(std::nullopt);
     EXPECT_EQ(a, b);
 }
@@ -124,7 +127,8 @@ TEST(GameManager, AddToInventoryUsesTheFirstFreeSlotOrTheArchive) {
     f.Frames(1);
     std::vector<GameItem*> items;
     kami::Node* shelf = f.Find("/Canvas/Archive");
-    for (int i = 0; i < 5; ++i) items.push_back(shelf->CreateChild("Item" + std::to_string(i))->AddComponent<GameItem>());
+    for (int i = 0; i < 5; ++i)
+        items.push_back(shelf->CreateChild("Item" + std::to_string(i))->AddComponent<GameItem>());
     auto slot = [&](int i) { return f.Get<BagSlot>("/Canvas/BottomUI/Bag/Slot" + std::to_string(i)); };
     auto* archive = f.Get<ArchiveScript>("/Canvas/Archive");
     auto* box = f.Get<NewNotify>("/Canvas/Notify");
@@ -135,7 +139,8 @@ TEST(GameManager, AddToInventoryUsesTheFirstFreeSlotOrTheArchive) {
     // An item already in a slot leaves it and takes the first free one (here the same slot).
     f.gm().AddToInventory(items[0], true);
     EXPECT_EQ(slot(1)->isContained.Get(), items[0]);
-    for (int i = 1; i < 4; ++i) f.gm().AddToInventory(items[i], true);
+    for (int i = 1; i < 4; ++i)
+        f.gm().AddToInventory(items[i], true);
     EXPECT_EQ(slot(4)->isContained.Get(), items[3]);
     EXPECT_FALSE(box->IsShown());
     f.gm().AddToInventory(items[4], true);
@@ -152,7 +157,8 @@ TEST(GameManager, BackToMainMenuCountsProgressUpToTheLastChapter) {
         int expected;
     };
     // The story has two chapters (three pages, the cover included).
-    for (const Case c : {Case{1, 1, false, 2}, Case{2, 2, false, 2}, Case{1, 1, true, 1}, Case{1, 0, false, 1}}) {
+    for (const Case c :
+         {Case{1, 1, false, 2}, Case{2, 2, false, 2}, Case{1, 1, true, 1}, Case{1, 0, false, 1}}) {
         GameFixture f;
         f.Frames(1);
         G::currentLevel = c.level;
@@ -198,7 +204,8 @@ TEST(GameManager, SetUISceneShowsAndParksPanels) {
         if (c.shown) {
             EXPECT_TRUE(f.Find(c.shown)->ActiveSelf()) << static_cast<int>(c.type);
             if (std::string(c.shown) != "/Canvas/EndGroups" && std::string(c.shown) != "/Canvas/MainMenu")
-                EXPECT_EQ(f.Find(c.shown)->rect.anchoredPosition, kami::Vector2(0, 0)) << static_cast<int>(c.type);
+                EXPECT_EQ(f.Find(c.shown)->rect.anchoredPosition, kami::Vector2(0, 0))
+                    << static_cast<int>(c.type);
         }
         if (c.hidden) EXPECT_FALSE(f.Find(c.hidden)->ActiveSelf()) << static_cast<int>(c.type);
         if (c.tiles == 1) {
@@ -230,7 +237,8 @@ TEST(GameManager, SituationsAreRecordedOnceAndNoneIsNoSituation) {
     EXPECT_EQ(*SaveLoadManager::LatestData().completedSituations, std::vector<std::int32_t>{17});
     SaveLoadManager::latestData.reset();
     SaveLoadManager::LoadPlayer(PlayerData::DataType::DudodoruzoGame);
-    EXPECT_EQ(*SaveLoadManager::LatestData().completedSituations, std::vector<std::int32_t>{17}) << "and saved";
+    EXPECT_EQ(*SaveLoadManager::LatestData().completedSituations, std::vector<std::int32_t>{17})
+        << "and saved";
 }
 
 TEST(GameManager, TallScreenRule) {

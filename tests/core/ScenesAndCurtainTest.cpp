@@ -26,7 +26,9 @@ bool EnterChapter(GameFixture& f, int number) {
     return f.Until([&] { return G::inzGame && !f.gm().playKamishibai; });
 }
 
-kami::AudioSource& Music(GameFixture& f) { return *f.Get<kami::AudioSource>("/Canvas/Manager/Music"); }
+kami::AudioSource& Music(GameFixture& f) {
+    return *f.Get<kami::AudioSource>("/Canvas/Manager/Music");
+}
 
 // Taps through the presenter's lines (screen taps) until the scene ends.
 void ReadAllLines(GameFixture& f) {
@@ -349,10 +351,13 @@ TEST(UIAnimator, DirFollowsTheStatesAndQuickFlashIsFast) {
 class TapPromptAsker final : public kami::Component {
 public:
     void Update() override {
-        if (kami::Input::PointerPressedThisFrame() && !GeneralUIScript::showTapBtn) GeneralUIScript::ShowTap(true, false);
+        if (kami::Input::PointerPressedThisFrame() && !GeneralUIScript::showTapBtn)
+            GeneralUIScript::ShowTap(true, false);
     }
 };
-KAMI_REGISTER_TYPES { kami::Register<TapPromptAsker>("TapPromptAsker", -95); }
+KAMI_REGISTER_TYPES {
+    kami::Register<TapPromptAsker>("TapPromptAsker", -95);
+}
 
 TEST(Overlay, TapPromptIgnoresTapsUnderTheNotificationBoxAndItsOwnFrame) {
     GameFixture f;

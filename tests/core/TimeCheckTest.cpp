@@ -13,7 +13,9 @@ using G = NewGameManager;
 
 namespace {
 
-kami::DateTime::Civil Civil(const kami::DateTime& t) { return t.ToCivil(); }
+kami::DateTime::Civil Civil(const kami::DateTime& t) {
+    return t.ToCivil();
+}
 
 TEST(TimeCheck, TheAnswerIsReadByItsLengthAndOneMinuteIsAdded) {
     GameFixture f;
@@ -26,7 +28,7 @@ TEST(TimeCheck, TheAnswerIsReadByItsLengthAndOneMinuteIsAdded) {
         {"202012311259\n", true, 2020, 12, 31, 13, 0}, // 13 characters: two-digit hour
         {"20201231959\n", true, 2020, 12, 31, 10, 0},  // 12 characters: one-digit hour
         {"202012312359\n", true, 2021, 1, 1, 0, 0},    // the year carries
-        {"  202402282359 ", true, 2024, 2, 29, 0, 0},   // white space counts for the layout, a leap day
+        {"  202402282359 ", true, 2024, 2, 29, 0, 0},  // white space counts for the layout, a leap day
         {"999912312359\n", false},                     // one minute later cannot be represented
         {"202013011200\n", false},                     // month 13
         {"202002301200\n", false},                     // 30 February
@@ -64,7 +66,8 @@ struct Servers {
         record = dir / "time-requests.txt";
         const std::string script = kamitest::ServerScript("http_server.py").string();
         if (!page.Start({*python, script, "--mode", "ok", "--body", "online"}, &error)) return false;
-        if (!time.Start({*python, script, "--mode", "ok", "--body", answer, "--record", record.string()}, &error))
+        if (!time.Start({*python, script, "--mode", "ok", "--body", answer, "--record", record.string()},
+                        &error))
             return false;
         kami::Settings::Set("net.connectivityUrl", "http://127.0.0.1:" + std::to_string(page.Port()) + "/");
         kami::Settings::Set("net.timeServiceHost", "127.0.0.1");
@@ -79,7 +82,8 @@ struct Servers {
         s << in.rdbuf();
         std::string all = s.str();
         int n = 0;
-        for (std::size_t at = all.find("GET /gettime.php"); at != std::string::npos; at = all.find("GET /gettime.php", at + 1))
+        for (std::size_t at = all.find("GET /gettime.php"); at != std::string::npos;
+             at = all.find("GET /gettime.php", at + 1))
             ++n;
         return n;
     }
@@ -96,7 +100,8 @@ TEST(TimeCheck, AgainstARealTimeServiceOnLoopback) {
         const char* answer;
         bool stamped;
     };
-    for (const Case c : {Case{"202012311259\n", true}, Case{"20201231959\n", true}, Case{"not a time", false}}) {
+    for (const Case c :
+         {Case{"202012311259\n", true}, Case{"20201231959\n", true}, Case{"not a time", false}}) {
         GameFixture f;
         NetworkPoll poll;
         f.engine.AddSystem(&poll);

@@ -15,7 +15,7 @@
 // The dialogue screen of tests/fixtures/dialogue on a fresh engine, with the chapter shown and
 // a helper to add lines to it.
 class DialogueFixture : public GameFixture {
-  public:
+public:
     DialogueFixture() : GameFixture("Dialogue", "dialogue") {
         if (ok) {
             Find("/Canvas/Chapter")->SetActive(true);

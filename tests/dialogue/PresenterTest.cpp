@@ -16,7 +16,7 @@ namespace {
 // An end-scene group as far as a private presenter sees it: the actions it runs when the
 // presenter's list completes.
 class GroupProbe final : public kami::Component {
-  public:
+public:
     enum class CheckEnd { None = 0, Win = 1 };
     std::vector<CheckEnd> calls;
     void Actions(CheckEnd c) { calls.push_back(c); }

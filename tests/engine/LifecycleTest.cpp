@@ -40,8 +40,8 @@ std::vector<std::unique_ptr<Node>> BuildScreen() {
 TEST_F(Lifecycle, ScreenLoadRunsAwakeAndEnableInPriorityOrderBeforeAnyStart) {
     engine.SetScreenBuilder([](std::string_view, std::string&) { return BuildScreen(); });
     ASSERT_TRUE(engine.ShowScreen("S"));
-    EXPECT_EQ(Take(), (std::vector<std::string>{"early.Awake", "early.OnEnable", "root.Awake", "root.OnEnable",
-                                                "disabled.Awake"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"early.Awake", "early.OnEnable", "root.Awake",
+                                                "root.OnEnable", "disabled.Awake"}));
     engine.Step(kFrame);
     EXPECT_EQ(Take(), (std::vector<std::string>{"early.Start", "root.Start", "early.Update", "root.Update"}));
     engine.Step(kFrame);
@@ -52,14 +52,16 @@ TEST_F(Lifecycle, ScreenLoadRunsAwakeAndEnableInPriorityOrderBeforeAnyStart) {
     hidden->SetActive(true);
     EXPECT_EQ(Take(), (std::vector<std::string>{"hidden.Awake", "hidden.OnEnable"}));
     engine.Step(kFrame);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"hidden.Start", "early.Update", "root.Update", "hidden.Update"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"hidden.Start", "early.Update", "root.Update", "hidden.Update"}));
 
     // A component disabled at load starts only when enabled, and only once.
     auto* disabled = engine.Find("/Canvas/Off")->GetComponent<Recorder>();
     disabled->SetEnabled(true);
     disabled->SetEnabled(false);
     disabled->SetEnabled(true);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"disabled.OnEnable", "disabled.OnDisable", "disabled.OnEnable"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"disabled.OnEnable", "disabled.OnDisable", "disabled.OnEnable"}));
     engine.Step(kFrame);
     auto lines = Take();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "disabled.Start"), 1);
@@ -81,7 +83,8 @@ TEST_F(Lifecycle, InstantiatedCopiesWakeInsideTheCallOnlyWhenActive) {
     tmpl->CreateChild("Child")->AddComponent<Recorder>()->label = "child";
 
     Node* active = engine.Instantiate(*tmpl, canvas);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"copy.Awake", "copy.OnEnable", "child.Awake", "child.OnEnable"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"copy.Awake", "copy.OnEnable", "child.Awake", "child.OnEnable"}));
     EXPECT_EQ(active->Parent(), canvas);
 
     tmpl->SetActive(false);
@@ -91,7 +94,8 @@ TEST_F(Lifecycle, InstantiatedCopiesWakeInsideTheCallOnlyWhenActive) {
     engine.Step(kFrame);
     EXPECT_EQ(Take(), (std::vector<std::string>{"copy.Start", "child.Start", "copy.Update", "child.Update"}));
     inactive->SetActive(true);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"copy.Awake", "copy.OnEnable", "child.Awake", "child.OnEnable"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"copy.Awake", "copy.OnEnable", "child.Awake", "child.OnEnable"}));
 }
 
 TEST_F(Lifecycle, InstantiateCopiesDesignerFieldsAndRemapsInsideReferences) {
@@ -262,7 +266,9 @@ public:
     }
 };
 
-KAMI_REGISTER_TYPES { Register<EnablesLate>("EnablesLate").Base<Recorder>(); }
+KAMI_REGISTER_TYPES {
+    Register<EnablesLate>("EnablesLate").Base<Recorder>();
+}
 
 TEST(LifecycleEdges, AComponentQueuedForStartAndDestroyedByAScreenChangeIsForgotten) {
     Journal::Clear();
@@ -284,7 +290,8 @@ TEST(LifecycleEdges, AComponentQueuedForStartAndDestroyedByAScreenChangeIsForgot
     engine.Step(1.0 / 60);
     EnablesLate::armed = true;
     engine.LoadScreen("Two"); // "late" is enabled in this frame's LateUpdate, then destroyed
-    for (int i = 0; i < 3; ++i) engine.Step(1.0 / 60);
+    for (int i = 0; i < 3; ++i)
+        engine.Step(1.0 / 60);
     const auto& lines = Journal::Lines();
     // The first screen's "late" never started; the second screen's is enabled in its first frame.
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "late.Start"), 1);

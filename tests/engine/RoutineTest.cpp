@@ -17,25 +17,38 @@ public:
     void Mark() { marks.push_back(GetEngine().time.frameCount); }
 };
 
-KAMI_REGISTER_TYPES { Register<Runner>("Runner"); }
+KAMI_REGISTER_TYPES {
+    Register<Runner>("Runner");
+}
 
 struct Fixture {
     Engine engine;
     Node* node = engine.CreateRoot("Host");
     Runner* runner = node->AddComponent<Runner>();
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine.Step(kFrame);
+        for (int i = 0; i < n; ++i)
+            engine.Step(kFrame);
     }
 };
 
 Routine WaitThenMark(Runner* r, int kind, float seconds) {
     r->Mark();
     switch (kind) {
-    case 0: co_await NextFrame{}; break;
-    case 1: co_await WaitForSeconds{seconds}; break;
-    case 2: co_await WaitForSecondsRealtime{seconds}; break;
-    case 3: co_await WaitForFixedUpdate{}; break;
-    case 4: co_await WaitForEndOfFrame{}; break;
+    case 0:
+        co_await NextFrame{};
+        break;
+    case 1:
+        co_await WaitForSeconds{seconds};
+        break;
+    case 2:
+        co_await WaitForSecondsRealtime{seconds};
+        break;
+    case 3:
+        co_await WaitForFixedUpdate{};
+        break;
+    case 4:
+        co_await WaitForEndOfFrame{};
+        break;
     }
     r->Mark();
 }
@@ -49,9 +62,8 @@ TEST(Routines, EachAwaitableResumesOnTheExpectedFrame) {
     };
     // At 60 frames a second: a frame's time is the sum of the frame times before it.
     const Case cases[] = {
-        {"next frame", 0, 0, 1},     {"0 s", 1, 0.0f, 1},       {"0.1 s", 1, 0.1f, 6},
-        {"1 s", 1, 1.0f, 60},        {"0.5 s real", 2, 0.5f, 30}, {"fixed step", 3, 0, 1},
-        {"end of frame", 4, 0, 0},
+        {"next frame", 0, 0, 1},     {"0 s", 1, 0.0f, 1},     {"0.1 s", 1, 0.1f, 6},     {"1 s", 1, 1.0f, 60},
+        {"0.5 s real", 2, 0.5f, 30}, {"fixed step", 3, 0, 1}, {"end of frame", 4, 0, 0},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -117,7 +129,8 @@ TEST(Routines, PredicateWaitsAreCheckedEveryFrameAfterUpdate) {
 }
 
 Routine Child(Runner* r, int frames) {
-    for (int i = 0; i < frames; ++i) co_await NextFrame{};
+    for (int i = 0; i < frames; ++i)
+        co_await NextFrame{};
     r->Mark();
 }
 
@@ -255,7 +268,8 @@ namespace {
 TEST(DelayedCalls, RunAfterTheirDelayEvenWhenTheOwnerIsDeactivatedButNotWhenDestroyed) {
     Fixture f;
     int calls = 0;
-    f.engine.Invoke(f.runner, [&] { ++calls; }, 0.1f);
+    f.engine.Invoke(
+        f.runner, [&] { ++calls; }, 0.1f);
     f.node->SetActive(false);
     f.Frames(5);
     EXPECT_EQ(calls, 0);
@@ -263,7 +277,8 @@ TEST(DelayedCalls, RunAfterTheirDelayEvenWhenTheOwnerIsDeactivatedButNotWhenDest
     EXPECT_EQ(calls, 1) << "deactivation does not cancel a delayed call";
 
     f.node->SetActive(true);
-    f.engine.Invoke(f.runner, [&] { ++calls; }, 0.05f);
+    f.engine.Invoke(
+        f.runner, [&] { ++calls; }, 0.05f);
     f.engine.Destroy(f.node);
     f.Frames(10);
     EXPECT_EQ(calls, 1) << "the owner's destruction does";

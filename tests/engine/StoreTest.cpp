@@ -57,7 +57,8 @@ TEST(Preferences, AFileIsNeverLeftHalfWritten) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             for (int gen = 1;; ++gen) {
-                for (int k = 0; k < 50; ++k) Preferences::SetInt("key" + std::to_string(k), gen);
+                for (int k = 0; k < 50; ++k)
+                    Preferences::SetInt("key" + std::to_string(k), gen);
                 Preferences::Save();
             }
         }
@@ -69,7 +70,8 @@ TEST(Preferences, AFileIsNeverLeftHalfWritten) {
         Preferences::Reload();
         if (!Preferences::HasKey("key0")) continue; // killed before the first write finished
         int gen = Preferences::GetInt("key0");
-        for (int k = 0; k < 50; ++k) EXPECT_EQ(Preferences::GetInt("key" + std::to_string(k), -1), gen) << k;
+        for (int k = 0; k < 50; ++k)
+            EXPECT_EQ(Preferences::GetInt("key" + std::to_string(k), -1), gen) << k;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "tests/engine/TestComponents.h"
 
 KAMI_REGISTER_TYPES {
-    kami::Register<Recorder>("Recorder").Field("label", &Recorder::label).Runtime("updates", &Recorder::updates);
+    kami::Register<Recorder>("Recorder")
+        .Field("label", &Recorder::label)
+        .Runtime("updates", &Recorder::updates);
     kami::Register<EarlyRecorder>("EarlyRecorder", -100).Base<Recorder>();
     kami::Register<Holder>("Holder")
         .Field("number", &Holder::number)

@@ -17,7 +17,9 @@ protected:
     std::vector<std::string> events;
     kami::ConsentListener Listener() {
         kami::ConsentListener l;
-        l.consentInfoUpdated = [this](ConsentStatus s) { events.push_back("updated:" + std::to_string(int(s))); };
+        l.consentInfoUpdated = [this](ConsentStatus s) {
+            events.push_back("updated:" + std::to_string(int(s)));
+        };
         l.consentInfoUpdateFailed = [this](const std::string&) { events.push_back("update-failed"); };
         l.formLoaded = [this] { events.push_back("loaded"); };
         l.formError = [this](const std::string&) { events.push_back("error"); };

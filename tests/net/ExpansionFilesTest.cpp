@@ -1,5 +1,5 @@
-#include "platform/os/DesktopOs.h"
 #include "platform/services/ExpansionFiles.h"
+#include "platform/os/DesktopOs.h"
 #include "platform/services/MainThreadQueue.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/Files.h"
@@ -19,7 +19,8 @@ protected:
         Settings::Set("os.externalStorage", (dir.Path() / "external").string());
         Settings::Set("app.packageId", "com.Quonvel.Orvanta");
         Settings::Set("app.versionCode", "39");
-        for (const char* key : {"expansion.connectTimeout", "expansion.headerTimeout", "expansion.bodyTimeout"})
+        for (const char* key :
+             {"expansion.connectTimeout", "expansion.headerTimeout", "expansion.bodyTimeout"})
             Settings::Set(key, "5");
     }
     void TearDown() override { Settings::Clear(); }
@@ -37,7 +38,8 @@ protected:
 
 TEST_F(ExpansionFilesTest, PathsFollowPackageAndVersion) {
     DesktopExpansionFiles files;
-    EXPECT_EQ(kami::ExpansionFiles::FileName("main", 39, "com.Quonvel.Orvanta"), "main.39.com.Quonvel.Orvanta.obb");
+    EXPECT_EQ(kami::ExpansionFiles::FileName("main", 39, "com.Quonvel.Orvanta"),
+              "main.39.com.Quonvel.Orvanta.obb");
     auto expected = dir.Path() / "external" / "Android" / "obb" / "com.Quonvel.Orvanta";
     EXPECT_EQ(files.ExpansionDirectory(), expected);
     EXPECT_EQ(files.ExpansionVersion(), 39);

@@ -1,5 +1,5 @@
-#include "platform/engine/Log.h"
 #include "platform/net/FtpUpload.h"
+#include "platform/engine/Log.h"
 #include "platform/net/Network.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/Files.h"
@@ -27,13 +27,15 @@ protected:
     void SetUp() override {
         Settings::Clear();
         auto py = kamitest::PythonWith("pyftpdlib, OpenSSL");
-        if (!py) GTEST_SKIP() << "python3-pyftpdlib and python3-openssl are not installed (tools/test-packages)";
+        if (!py)
+            GTEST_SKIP() << "python3-pyftpdlib and python3-openssl are not installed (tools/test-packages)";
         python = *py;
         std::filesystem::create_directories(root());
         cert = kamitest::MakeCertificate(dir.Path(), "ftp");
         ASSERT_TRUE(cert) << "openssl could not make a certificate";
         local = dir.Path() / "debug.dat";
-        ASSERT_TRUE(kami::WriteFileAtomic(local, "\r\nStartScene. Scene started and running... 23/12/2026 10:00:00"));
+        ASSERT_TRUE(
+            kami::WriteFileAtomic(local, "\r\nStartScene. Scene started and running... 23/12/2026 10:00:00"));
     }
     void TearDown() override {
         FtpUpload::CancelAll();
@@ -43,8 +45,10 @@ protected:
     std::filesystem::path root() const { return dir.Path() / "ftproot"; }
 
     int Serve(kamitest::ServerProcess& server, bool tls, bool tlsRequired = false) {
-        std::vector<std::string> argv{python,  kamitest::ServerScript("ftp_server.py").string(),
-                                      "--root", root().string(), "--user", "maker", "--password", "s3cret-pass"};
+        std::vector<std::string> argv{python,       kamitest::ServerScript("ftp_server.py").string(),
+                                      "--root",     root().string(),
+                                      "--user",     "maker",
+                                      "--password", "s3cret-pass"};
         if (tls) {
             argv.insert(argv.end(), {"--tls", "--cert", cert->cert.string(), "--key", cert->key.string()});
             if (tlsRequired) argv.push_back("--tls-required");

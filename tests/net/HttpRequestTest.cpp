@@ -127,8 +127,8 @@ TEST_F(HttpRequestTest, HttpsIsVerifiedAgainstTrustedCertificates) {
     ASSERT_TRUE(good && stranger && otherName) << "openssl could not make a certificate";
     kamitest::ServerProcess tls, wrongName;
     int port = Serve(tls, {"--body", "secure", "--cert", good->cert.string(), "--key", good->key.string()});
-    int wrongNamePort =
-        Serve(wrongName, {"--body", "x", "--cert", otherName->cert.string(), "--key", otherName->key.string()});
+    int wrongNamePort = Serve(
+        wrongName, {"--body", "x", "--cert", otherName->cert.string(), "--key", otherName->key.string()});
 
     struct Case {
         std::string name;

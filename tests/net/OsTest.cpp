@@ -33,7 +33,8 @@ TEST_F(DesktopOsTest, LinksOpenOnlyFromSettingsAndOnlySafeSchemes) {
     EXPECT_FALSE(os.OpenLink("links.privacyPolicy"));
     EXPECT_FALSE(os.OpenLink("links.unset"));
     EXPECT_TRUE(os.OpenStorePage("com.Quonvel.Orvanta"));
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://social.example/maker", "market://details?id=com.Quonvel.Orvanta"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://social.example/maker",
+                                                "market://details?id=com.Quonvel.Orvanta"}));
 }
 
 TEST_F(DesktopOsTest, PackagesVersionAndDeviceAnswers) {

@@ -15,7 +15,8 @@ namespace {
 
 std::string Pattern(std::size_t size) {
     std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + 3) % 256);
+    for (std::size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>((i * 7 + 3) % 256);
     return s;
 }
 
@@ -69,13 +70,15 @@ TEST(PlainHttpRequest, RequestBytesAndLengthPattern) {
         {"HTTP/1.1 200 OK\r\nContent-Length: 1234\r\n\r\n", 1234u},
         {"HTTP/1.1 200 OK\r\ncontent-length: 1234\r\n\r\n", 1234u},
         {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH:\t77\r\n\r\n", 77u},
-        {"HTTP/1.1 200 OK\r\nContent-Length:12\r\n\r\n", std::nullopt}, // one white-space character is required
+        {"HTTP/1.1 200 OK\r\nContent-Length:12\r\n\r\n",
+         std::nullopt}, // one white-space character is required
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 9\r\n\r\n", 5u},
         {"HTTP/1.1 200 OK\r\nContent-Length: 4294967295\r\n\r\n", 4294967295u},
         {"HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n", std::nullopt},
         {"HTTP/1.1 200 OK\r\nServer: x\r\n\r\n", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(kami::FindContentLength(c.header), c.length) << c.header;
+    for (const auto& c : cases)
+        EXPECT_EQ(kami::FindContentLength(c.header), c.length) << c.header;
 }
 
 TEST_F(PlainHttpTransferTest, DownloadsBodyUnchangedInBoundedStepsWithTheExactRequest) {
@@ -95,7 +98,8 @@ TEST_F(PlainHttpTransferTest, DownloadsBodyUnchangedInBoundedStepsWithTheExactRe
     EXPECT_FLOAT_EQ(t.PercentageDone(), 1.0f);
     EXPECT_EQ(kami::ReadFile(target).value_or(""), Pattern(10000));
     EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
-    EXPECT_EQ(kami::ReadFile(record).value_or(""), kami::BuildPlainHttpRequest("127.0.0.1", "/obbfile/with space.obb"));
+    EXPECT_EQ(kami::ReadFile(record).value_or(""),
+              kami::BuildPlainHttpRequest("127.0.0.1", "/obbfile/with space.obb"));
     EXPECT_EQ(PlainHttpTransfer::QueryLength(Source(port), limits), 10000u);
 }
 

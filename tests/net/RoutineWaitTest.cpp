@@ -29,7 +29,9 @@ public:
     std::int64_t resumedFrame = -1;
 };
 
-KAMI_REGISTER_TYPES { Register<Checker>("NetChecker"); }
+KAMI_REGISTER_TYPES {
+    Register<Checker>("NetChecker");
+}
 
 // The shape of the game's time check: the probe first, then the time service, each awaited.
 Routine CheckTime(Checker* c) {
@@ -55,7 +57,8 @@ TEST(RoutineWait, RoutineAwaitsRequestsFrameByFrame) {
     if (!python) GTEST_SKIP() << "no python3 interpreter";
     kamitest::ServerProcess server;
     std::string error;
-    ASSERT_TRUE(server.Start({*python, kamitest::ServerScript("http_server.py").string(), "--body", "12020123195"}, &error))
+    ASSERT_TRUE(server.Start(
+        {*python, kamitest::ServerScript("http_server.py").string(), "--body", "12020123195"}, &error))
         << error;
     Settings::Clear();
     Settings::Set("net.connectivityUrl", "http://127.0.0.1:" + std::to_string(server.Port()) + "/");

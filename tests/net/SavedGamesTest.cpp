@@ -44,9 +44,10 @@ protected:
         std::filesystem::create_directories(work);
         std::filesystem::create_directories(dir.Path() / "davroot");
         std::string error;
-        ASSERT_TRUE(server.Start({*python, kamitest::ServerScript("webdav_server.py").string(), "--work", work.string(),
-                                  "--root", (dir.Path() / "davroot").string(), "--cert", cert->cert.string(), "--key",
-                                  cert->key.string(), "--user", "player", "--password", "dav-pass"},
+        ASSERT_TRUE(server.Start({*python, kamitest::ServerScript("webdav_server.py").string(), "--work",
+                                  work.string(), "--root", (dir.Path() / "davroot").string(), "--cert",
+                                  cert->cert.string(), "--key", cert->key.string(), "--user", "player",
+                                  "--password", "dav-pass"},
                                  &error))
             << error;
         Settings::Set("net.caFile", cert->cert.string());
@@ -54,7 +55,8 @@ protected:
     std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(server.Port()) + "/saves/"; }
 
     std::shared_ptr<kami::SavedGameStore> Store(const std::string& password = "dav-pass") {
-        if (GetParam() == Kind::Directory) return std::make_shared<kami::DirectoryStore>(dir.Path() / "saves");
+        if (GetParam() == Kind::Directory)
+            return std::make_shared<kami::DirectoryStore>(dir.Path() / "saves");
         return std::make_shared<kami::WebDavStore>(BaseUrl(), "player", password, 5.0);
     }
     std::unique_ptr<StoredSavedGames> SignedIn(std::shared_ptr<kami::SavedGameStore> store = nullptr) {
@@ -65,7 +67,8 @@ protected:
         EXPECT_TRUE(ok.value_or(false));
         return games;
     }
-    static std::pair<SavedGameStatus, SavedGameMetadata> Open(kami::SavedGames& games, const std::string& name) {
+    static std::pair<SavedGameStatus, SavedGameMetadata> Open(kami::SavedGames& games,
+                                                              const std::string& name) {
         std::optional<std::pair<SavedGameStatus, SavedGameMetadata>> result;
         games.Open(name, kami::SavedGameSource::CacheOrNetwork, kami::ConflictResolution::LongestPlaytime,
                    [&](SavedGameStatus s, const SavedGameMetadata& m) { result.emplace(s, m); });
@@ -96,7 +99,8 @@ protected:
     }
     std::size_t VersionsOf(const std::string& name) {
         std::optional<std::vector<std::string>> names;
-        Store()->List(name + "/", [&](kami::StoreStatus, std::vector<std::string> n) { names = std::move(n); });
+        Store()->List(name + "/",
+                      [&](kami::StoreStatus, std::vector<std::string> n) { names = std::move(n); });
         EXPECT_TRUE(kamitest::PollUntil([&] { return names.has_value(); }, 15));
         return names ? names->size() / 2 : 0;
     }
@@ -122,7 +126,8 @@ TEST_P(SavedGamesTest, SignedOutOrBadNamesAreRefused) {
     ASSERT_TRUE(*ok);
     EXPECT_EQ(games->PlayerName(), "Yu");
     EXPECT_EQ(games->PlayerPicture(), "\x89PNG picture bytes");
-    for (const char* bad : {"../escape", "", "..", "a/b"}) EXPECT_EQ(Open(*games, bad).first, SavedGameStatus::BadInputError) << bad;
+    for (const char* bad : {"../escape", "", "..", "a/b"})
+        EXPECT_EQ(Open(*games, bad).first, SavedGameStatus::BadInputError) << bad;
     games->SignOut();
     EXPECT_FALSE(games->IsSignedIn());
 }
@@ -200,15 +205,17 @@ TEST_P(SavedGamesTest, PickerOffersGamesAndOpensTheChosenOne) {
     auto games = SignedIn();
     Commit(*games, Open(*games, "default").second, "picked", 30s);
     std::optional<kami::PickerStatus> closed;
-    games->ShowPicker("Yu's saves", 3, true, true, [&](kami::PickerStatus s, const SavedGameMetadata&) { closed = s; });
+    games->ShowPicker("Yu's saves", 3, true, true,
+                      [&](kami::PickerStatus s, const SavedGameMetadata&) { closed = s; });
     ASSERT_TRUE(kamitest::PollUntil([&] { return closed.has_value(); }, 15));
     EXPECT_EQ(*closed, kami::PickerStatus::Closed); // no panel to show it
 
     kami::PickerRequest seen;
-    games->SetPickerPresenter([&](const kami::PickerRequest& r, std::function<void(kami::PickerChoice)> answer) {
-        seen = r;
-        answer({kami::PickerStatus::Selected, "default"});
-    });
+    games->SetPickerPresenter(
+        [&](const kami::PickerRequest& r, std::function<void(kami::PickerChoice)> answer) {
+            seen = r;
+            answer({kami::PickerStatus::Selected, "default"});
+        });
     std::optional<std::pair<kami::PickerStatus, SavedGameMetadata>> chosen;
     games->ShowPicker("Yu's saves", 3, true, true,
                       [&](kami::PickerStatus s, const SavedGameMetadata& m) { chosen.emplace(s, m); });
@@ -221,7 +228,9 @@ TEST_P(SavedGamesTest, PickerOffersGamesAndOpensTheChosenOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SavedGamesTest, ::testing::Values(Kind::Directory, Kind::WebDav),
-                         [](const auto& info) { return info.param == Kind::Directory ? "Directory" : "WebDav"; });
+                         [](const auto& info) {
+                             return info.param == Kind::Directory ? "Directory" : "WebDav";
+                         });
 
 class WebDavOnlyTest : public SavedGamesTest {};
 

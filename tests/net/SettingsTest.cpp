@@ -1,5 +1,5 @@
-#include "platform/engine/Log.h"
 #include "platform/settings/Settings.h"
+#include "platform/engine/Log.h"
 #include "tests/net/TestServers.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,10 @@ protected:
         ::setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
     }
     void TearDown() override {
-        if (oldConfig) ::setenv("XDG_CONFIG_HOME", oldConfig->c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
+        if (oldConfig)
+            ::setenv("XDG_CONFIG_HOME", oldConfig->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
         Settings::Clear();
     }
     kamitest::TempDir dir;
@@ -98,7 +100,8 @@ TEST_F(SettingsTest, SecretsAreMaskedInDescriptions) {
 // every secret empty.
 TEST_F(SettingsTest, CommittedSettingsLoadWithoutSecrets) {
     std::string error;
-    ASSERT_TRUE(Settings::LoadFile(std::filesystem::path(KAMI_SOURCE_DIR) / "content" / "settings.yaml", &error))
+    ASSERT_TRUE(
+        Settings::LoadFile(std::filesystem::path(KAMI_SOURCE_DIR) / "content" / "settings.yaml", &error))
         << error;
     for (const char* key : {"app.packageId", "app.versionCode", "net.connectivityUrl", "net.timeServiceHost",
                             "expansion.host", "expansion.port", "ftp.url", "ftp.user", "ftp.password",

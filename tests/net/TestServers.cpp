@@ -32,7 +32,8 @@ TempDir::~TempDir() {
 bool ServerProcess::Start(const std::vector<std::string>& argv, std::string* error) {
     // Everything the child needs is made before fork: only async-signal-safe calls after it.
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     int out[2];
@@ -121,7 +122,8 @@ void ServerProcess::Stop() {
 std::optional<std::string> PythonWith(const std::string& module) {
     // Debian's modules belong to Debian's interpreter, which may not be the first on PATH.
     for (std::string python : {"/usr/bin/python3", "python3"}) {
-        std::string command = python + " -c \"import sys" + (module.empty() ? "" : ", " + module) + "\" >/dev/null 2>&1";
+        std::string command =
+            python + " -c \"import sys" + (module.empty() ? "" : ", " + module) + "\" >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0) return python;
     }
     return std::nullopt;
@@ -131,12 +133,15 @@ std::filesystem::path ServerScript(const std::string& name) {
     return std::filesystem::path(KAMI_SOURCE_DIR) / "tests" / "net" / "servers" / name;
 }
 
-std::optional<Certificate> MakeCertificate(const std::filesystem::path& dir, const std::string& name, bool forLoopback) {
+std::optional<Certificate> MakeCertificate(const std::filesystem::path& dir, const std::string& name,
+                                           bool forLoopback) {
     Certificate c{dir / (name + ".pem"), dir / (name + ".key")};
     std::string subject = forLoopback ? "/CN=127.0.0.1" : "/CN=elsewhere.invalid";
-    std::string san = forLoopback ? "subjectAltName=IP:127.0.0.1,DNS:localhost" : "subjectAltName=DNS:elsewhere.invalid";
+    std::string san =
+        forLoopback ? "subjectAltName=IP:127.0.0.1,DNS:localhost" : "subjectAltName=DNS:elsewhere.invalid";
     std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                          " -subj '" + subject + "' -addext '" + san + "' -keyout '" + c.key.string() + "' -out '" +
+                          " -subj '" +
+                          subject + "' -addext '" + san + "' -keyout '" + c.key.string() + "' -out '" +
                           c.cert.string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return std::nullopt;
     return c;

@@ -51,8 +51,8 @@ struct Certificate {
     std::filesystem::path cert;
     std::filesystem::path key;
 };
-[[nodiscard]] std::optional<Certificate> MakeCertificate(const std::filesystem::path& dir, const std::string& name,
-                                                         bool forLoopback = true);
+[[nodiscard]] std::optional<Certificate> MakeCertificate(const std::filesystem::path& dir,
+                                                         const std::string& name, bool forLoopback = true);
 
 // Calls the per-frame polls until `done` holds or `seconds` of real time passed (a bound
 // that keeps a broken test from hanging, not a timing check). Returns done().

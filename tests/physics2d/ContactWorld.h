@@ -22,11 +22,11 @@ struct ContactLog {
 };
 
 class Listener : public kami::Component {
-  public:
+public:
     void OnTriggerEnter2D(kami::Collider2D* other) override { Write("enter", other); }
     void OnTriggerExit2D(kami::Collider2D* other) override { Write("exit", other); }
 
-  private:
+private:
     void Write(const char* what, kami::Collider2D* other) {
         ContactLog::Lines().push_back(GetNode()->name + " " + what + " " +
                                       (other ? other->GetNode()->name + "/" + other->Tag() : "null"));
@@ -36,7 +36,7 @@ class Listener : public kami::Component {
 // An engine with the contact system and a screen-sized root ("World", scale 1, its centre at
 // the centre of the 1080x1920 screen); boxes are placed relative to that centre.
 class ContactWorld {
-  public:
+public:
     ContactWorld() {
         kami::InstallPhysics2D(engine);
         world = engine.CreateRoot("World");

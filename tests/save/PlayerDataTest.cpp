@@ -12,7 +12,7 @@ using DataType = PlayerData::DataType;
 namespace {
 
 class PlayerDataTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         NewGameManager::currentLevel = 1;
         NewGameManager::ublockedLevels = 1;

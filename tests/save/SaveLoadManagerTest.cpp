@@ -33,7 +33,7 @@ void Capture(kami::LogLevel, std::string_view line) {
 }
 
 class SaveLoadManagerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("kami-save-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());

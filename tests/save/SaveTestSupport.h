@@ -20,7 +20,7 @@ std::filesystem::path FixturePath(const std::string& name);
 
 // Writes streams by hand, for inputs no serializer would produce.
 class Bytes {
-  public:
+public:
     Bytes& U8(std::uint8_t b);
     Bytes& I32(std::int32_t v);
     Bytes& Str(std::string_view s);
@@ -33,7 +33,7 @@ class Bytes {
     Bytes& End();
     std::string str() const { return data; }
 
-  private:
+private:
     std::string data;
 };
 

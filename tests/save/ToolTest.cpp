@@ -16,7 +16,7 @@ using savetest::FixturePath;
 namespace {
 
 class ToolTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("kami-save-tool-" + std::to_string(::getpid()));
         fs::create_directories(dir);

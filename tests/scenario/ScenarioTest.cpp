@@ -1,5 +1,5 @@
-#include "platform/app/App.h"
 #include "platform/app/Scenario.h"
+#include "platform/app/App.h"
 #include "platform/content/Assets.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/engine/TypeRegistry.h"
@@ -80,7 +80,10 @@ KAMI_REGISTER_TYPES {
         .Static("secondaries", &Follower::secondaries)
         .Static("backs", &Follower::backs)
         .Static("language", &Follower::language);
-    Register<Delayed>("Delayed").Field("delay", &Delayed::delay).Field("target", &Delayed::target).Static("fired", &Delayed::fired);
+    Register<Delayed>("Delayed")
+        .Field("delay", &Delayed::delay)
+        .Field("target", &Delayed::target)
+        .Static("fired", &Delayed::fired);
 }
 
 const std::string kFixtures = std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/scenario/";
@@ -92,8 +95,9 @@ int Play(const std::string& name, std::string& output) {
     AppOptions options;
     options.headless = true;
     std::ostringstream out;
-    int rc = RunScenario(kFixtures + name, options,
-                         [](App& app) { app.GetEngine().SetScreenBuilder(ContentLoader::MakeScreenBuilder()); }, out);
+    int rc = RunScenario(
+        kFixtures + name, options,
+        [](App& app) { app.GetEngine().SetScreenBuilder(ContentLoader::MakeScreenBuilder()); }, out);
     output = out.str();
     Assets::SetContentRoot(Assets::DefaultContentRoot());
     return rc;
@@ -109,8 +113,9 @@ TEST(Scenario, TapsDragsWaitsAndEveryKindOfCheckPass) {
 TEST(Scenario, AFailingStepSaysWhereAndWhatItFound) {
     std::string out;
     EXPECT_EQ(Play("fail.yaml", out), 1);
-    EXPECT_NE(out.find("FAIL step 2 (line 4): expect: {value: /Canvas/Button#Toggler.taps, equals: 3}: found 1"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("FAIL step 2 (line 4): expect: {value: /Canvas/Button#Toggler.taps, equals: 3}: found 1"),
+        std::string::npos)
         << out;
     EXPECT_EQ(out.find("step 3"), std::string::npos) << "no step runs after a failure";
 }

@@ -66,7 +66,7 @@ std::set<std::string> Stems(const fs::path& dir, const char* extension) {
 }
 
 TEST(RenderedAudio, EveryClipTheGameNamesIsThereWithItsScore) {
-    const std::set<std::string> music = {"OrvantaTheme", "SillyFriends", "Danger", "Creepy",
+    const std::set<std::string> music = {"OrvantaTheme", "SillyFriends", "Danger",    "Creepy",
                                          "SadSong",      "PitySong",     "StartTheme"};
     const std::set<std::string> effects = {"Reward",    "NewClue",          "AddToBag", "LevelEnd",
                                            "WrongMove", "KamishiabaiClick", "Swoosh",   "TypeBlip"};

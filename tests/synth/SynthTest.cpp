@@ -58,7 +58,8 @@ TEST(SynthRender, SameScoreSameBytesAndSeedMatters) {
     // machine to the next. A deliberate change of the sound changes this value: render the
     // content again (tools/synth/render-all) and put the new value here.
     std::uint64_t hash = 14695981039346656037ULL;
-    for (auto b : first) hash = (hash ^ b) * 1099511628211ULL;
+    for (auto b : first)
+        hash = (hash ^ b) * 1099511628211ULL;
     EXPECT_EQ(hash, 7403850402591124802ULL) << "FNV-1a of the rendered WAV";
 }
 
@@ -93,7 +94,8 @@ at 1.75 box: e5:1/4
     const auto audio = RenderScore(score);
     for (int c = 0; c < 2; ++c) {
         const auto x = Channel(audio.samples, 2, c);
-        EXPECT_GT(Peak({x.begin(), x.begin() + 2205}), 0.15f * Peak(x)) << "the start should still hear the notes";
+        EXPECT_GT(Peak({x.begin(), x.begin() + 2205}), 0.15f * Peak(x))
+            << "the start should still hear the notes";
         EXPECT_LE(test::JoinKink(x), 3.0f * test::KinkNearJoin(x, 2000)) << "channel " << c;
     }
 }
@@ -112,17 +114,20 @@ at 0 taiko: x:1/2
     EXPECT_EQ(audio.samples.front(), 0.0f);
     EXPECT_NEAR(audio.samples.back(), 0.0f, 1e-4f);
     // The first sample after the onset ramp is no louder than a smooth rise allows.
-    for (std::size_t i = 1; i < 20; ++i) EXPECT_LT(std::abs(audio.samples[i]), 0.05f * i) << i;
+    for (std::size_t i = 1; i < 20; ++i)
+        EXPECT_LT(std::abs(audio.samples[i]), 0.05f * i) << i;
 }
 
 // Period of `x` near `expected` samples: the lag of the strongest autocorrelation, refined by a
 // parabola through its neighbours.
 double MeasuredPeriod(const std::vector<float>& x, double expected) {
-    const auto lo = static_cast<std::size_t>(expected * 0.75), hi = static_cast<std::size_t>(expected * 1.25) + 1;
+    const auto lo = static_cast<std::size_t>(expected * 0.75),
+               hi = static_cast<std::size_t>(expected * 1.25) + 1;
     const std::size_t window = x.size() - hi - 1;
     auto correlation = [&](std::size_t lag) {
         double s = 0.0;
-        for (std::size_t i = 0; i < window; ++i) s += static_cast<double>(x[i]) * x[i + lag];
+        for (std::size_t i = 0; i < window; ++i)
+            s += static_cast<double>(x[i]) * x[i + lag];
         return s;
     };
     std::size_t best = lo;
@@ -145,15 +150,15 @@ TEST(SynthRender, NotesAreInTune) {
         int rate;
     };
     const Case cases[] = {
-        {"pluck", "e2", 82.4069, 1.0, 44100},   {"pluck", "a3", 220.0, 1.0, 44100},
-        {"pluck", "c6", 1046.502, 1.0, 44100},  {"pluck", "a4", 440.0, 2.0, 22050},
-        {"flute", "a4", 440.0, 2.0, 22050},     {"flute", "g5", 783.9909, 1.0, 44100},
-        {"musicbox", "a5", 880.0, 1.0, 44100},  {"musicbox", "d5", 587.3295, 2.0, 22050},
+        {"pluck", "e2", 82.4069, 1.0, 44100},  {"pluck", "a3", 220.0, 1.0, 44100},
+        {"pluck", "c6", 1046.502, 1.0, 44100}, {"pluck", "a4", 440.0, 2.0, 22050},
+        {"flute", "a4", 440.0, 2.0, 22050},    {"flute", "g5", 783.9909, 1.0, 44100},
+        {"musicbox", "a5", 880.0, 1.0, 44100}, {"musicbox", "d5", 587.3295, 2.0, 22050},
     };
     for (const auto& c : cases) {
         const std::string text = "rate " + std::to_string(c.rate) + "\npitch " + std::to_string(c.pitch) +
-                                 "\nchannels 1\nreverb 0\ninstrument v " + c.kind + " vibrato 0 breath 0\nat 0 v: " +
-                                 c.note + ":1\n";
+                                 "\nchannels 1\nreverb 0\ninstrument v " + c.kind +
+                                 " vibrato 0 breath 0\nat 0 v: " + c.note + ":1\n";
         const auto audio = RenderScore(Parse(text));
         // Past the onset, where the flute has settled into pitch.
         const std::vector<float> body(audio.samples.begin() + audio.sampleRate / 4,
@@ -161,7 +166,8 @@ TEST(SynthRender, NotesAreInTune) {
         // In the file the note sounds `pitch` times lower; the game's playback pitch restores it.
         const double expectedPeriod = audio.sampleRate * c.pitch / c.heardHz;
         const double hz = audio.sampleRate / MeasuredPeriod(body, expectedPeriod);
-        EXPECT_NEAR(hz, c.heardHz / c.pitch, c.heardHz / c.pitch * 0.003) << c.kind << " " << c.note << " at pitch " << c.pitch;
+        EXPECT_NEAR(hz, c.heardHz / c.pitch, c.heardHz / c.pitch * 0.003)
+            << c.kind << " " << c.note << " at pitch " << c.pitch;
     }
 }
 
@@ -186,10 +192,12 @@ TEST(SynthScore, BrokenScoresSayWhereAndWhat) {
         {"  c4 d4\n", "test.score:1: an indented line continues nothing"},
         {"volume 3\n", "test.score:1: unknown statement \"volume\""},
         {"instrument k pluck\nat 0 k: c4:0\n", "note length 0 is outside"},
-        {"instrument k pluck\npattern A: c4 c4\npattern B: A*1000\nat 0 k x1000: B\n", "test.score:4: more than 200000 notes"},
+        {"instrument k pluck\npattern A: c4 c4\npattern B: A*1000\nat 0 k x1000: B\n",
+         "test.score:4: more than 200000 notes"},
         {"tempo 10\ninstrument k flute\nat 0 k: c4:1000\n", "test.score: the score lasts 6000 s"},
         {"tempo 60\ninstrument k flute\nat 0 k: c4:100\n", "test.score:3: a note lasts 100 s"},
-        {"bar 4\ninstrument k pluck\nat 0 k: c4:1 d4 e4 | f4\n", "test.score:3: '|' at beat 3 is 3 beats into a bar of 4"},
+        {"bar 4\ninstrument k pluck\nat 0 k: c4:1 d4 e4 | f4\n",
+         "test.score:3: '|' at beat 3 is 3 beats into a bar of 4"},
     };
     for (const auto& c : cases) {
         const auto result = ParseScore(c.text, "test.score");
@@ -212,13 +220,13 @@ at 1 k x2 transpose 12: Four | r:2
     // (4 notes + rest + a 2-note chord) twice, from beat 1; lengths carry over until changed.
     ASSERT_EQ(score.notes.size(), 12u);
     EXPECT_DOUBLE_EQ(score.notes[0].start, 1.0);
-    EXPECT_NEAR(score.notes[0].frequency, 523.2511, 1e-3);  // c5 after the octave up
+    EXPECT_NEAR(score.notes[0].frequency, 523.2511, 1e-3); // c5 after the octave up
     EXPECT_DOUBLE_EQ(score.notes[3].start, 2.5);
-    EXPECT_DOUBLE_EQ(score.notes[4].start, 5.0);            // after the rest of 2 beats
-    EXPECT_DOUBLE_EQ(score.notes[5].start, 5.0);            // chord: same onset
+    EXPECT_DOUBLE_EQ(score.notes[4].start, 5.0); // after the rest of 2 beats
+    EXPECT_DOUBLE_EQ(score.notes[5].start, 5.0); // chord: same onset
     EXPECT_FLOAT_EQ(score.notes[5].velocity, 0.5f);
-    EXPECT_NEAR(score.notes[1].frequency, 739.9888, 1e-3);  // f#5
-    EXPECT_DOUBLE_EQ(score.notes[6].start, 7.0);            // second time round
+    EXPECT_NEAR(score.notes[1].frequency, 739.9888, 1e-3); // f#5
+    EXPECT_DOUBLE_EQ(score.notes[6].start, 7.0);           // second time round
     EXPECT_EQ(score.notes[6].line, 8);
 }
 

@@ -11,14 +11,17 @@ namespace kami::synth::test {
 inline std::vector<float> Channel(const std::vector<float>& interleaved, int channels, int channel) {
     std::vector<float> out;
     out.reserve(interleaved.size() / static_cast<std::size_t>(channels));
-    for (std::size_t i = static_cast<std::size_t>(channel); i < interleaved.size(); i += static_cast<std::size_t>(channels))
+    for (std::size_t i = static_cast<std::size_t>(channel); i < interleaved.size();
+         i += static_cast<std::size_t>(channels))
         out.push_back(interleaved[i]);
     return out;
 }
 
 // How far a sample strays from the straight line through the two before it; a click is a sample
 // no smooth signal would reach.
-inline float Kink(float a, float b, float c) { return std::abs(c - (2.0f * b - a)); }
+inline float Kink(float a, float b, float c) {
+    return std::abs(c - (2.0f * b - a));
+}
 
 // The largest kink within `window` samples on either side of the join of a loop's end to its
 // start, the join itself left out: what the signal does there anyway.
@@ -39,14 +42,19 @@ inline float JoinKink(const std::vector<float>& x) {
 }
 
 // The jump from a loop's last sample to its first.
-inline float JoinStep(const std::vector<float>& x) { return std::abs(x.front() - x.back()); }
+inline float JoinStep(const std::vector<float>& x) {
+    return std::abs(x.front() - x.back());
+}
 
 inline float Peak(const std::vector<float>& x) {
     float p = 0.0f;
-    for (float v : x) p = std::max(p, std::abs(v));
+    for (float v : x)
+        p = std::max(p, std::abs(v));
     return p;
 }
 
-inline double Decibels(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-12)); }
+inline double Decibels(double amplitude) {
+    return 20.0 * std::log10(std::max(amplitude, 1e-12));
+}
 
 } // namespace kami::synth::test

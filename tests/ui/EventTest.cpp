@@ -18,7 +18,10 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 
 // What a drag handler saw, one entry per event.
-class DragRecorder final : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+class DragRecorder final : public Component,
+                           public IBeginDragHandler,
+                           public IDragHandler,
+                           public IEndDragHandler {
 public:
     std::vector<std::string> events;
     std::vector<Vector2> positions, deltas;
@@ -50,7 +53,9 @@ public:
     void Hit(int n) { hits += n; }
 };
 
-KAMI_REGISTER_TYPES { Register<HitCounter>("UiTestHitCounter").Method("Hit", &HitCounter::Hit); }
+KAMI_REGISTER_TYPES {
+    Register<HitCounter>("UiTestHitCounter").Method("Hit", &HitCounter::Hit);
+}
 
 class InputLatch final : public EngineSystem {
 public:
@@ -200,7 +205,8 @@ TEST_F(Events, TintFollowsHoverPressAndRelease) {
     Move({100, 100});
     Color halfway = img->tint;
     EXPECT_NE(halfway, b->colors.highlightedColor) << "fades over its duration";
-    for (int i = 0; i < 10; ++i) Step();
+    for (int i = 0; i < 10; ++i)
+        Step();
     EXPECT_EQ(img->tint, b->colors.highlightedColor);
 }
 
@@ -221,7 +227,8 @@ TEST_F(Events, DragStartsPastTheThresholdAndReportsEveryMove) {
     Step(); // two moves in one frame: one drag
     Up({160, 150});
     EXPECT_EQ(rec->events, (std::vector<std::string>{"begin", "drag", "drag", "drag", "end"}));
-    EXPECT_EQ(rec->positions, (std::vector<Vector2>{{111, 100}, {111, 100}, {140, 150}, {160, 150}, {160, 150}}));
+    EXPECT_EQ(rec->positions,
+              (std::vector<Vector2>{{111, 100}, {111, 100}, {140, 150}, {160, 150}, {160, 150}}));
     EXPECT_EQ(rec->deltas, (std::vector<Vector2>{{3, 0}, {29, 50}, {20, 0}}));
 
     // A press with little movement never drags.
@@ -256,9 +263,11 @@ TEST_F(Events, TopmostRaycastTargetWins) {
     const std::vector<Case> cases = {
         {"the later sibling", [](Node*, Node*) {}, "Second"},
         {"sent to the back", [](Node*, Node* second) { second->SetAsFirstSibling(); }, "First"},
-        {"not a raycast target", [](Node*, Node* second) { second->GetComponent<Image>()->raycastTarget = false; }, "First"},
+        {"not a raycast target",
+         [](Node*, Node* second) { second->GetComponent<Image>()->raycastTarget = false; }, "First"},
         {"inactive", [](Node*, Node* second) { second->SetActive(false); }, "First"},
-        {"image disabled", [](Node*, Node* second) { second->GetComponent<Image>()->SetEnabled(false); }, "First"},
+        {"image disabled", [](Node*, Node* second) { second->GetComponent<Image>()->SetEnabled(false); },
+         "First"},
         {"a child over its parent",
          [](Node* first, Node* second) {
              second->SetActive(false);
@@ -284,7 +293,8 @@ TEST_F(Events, TopmostRaycastTargetWins) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        while (root->ChildCount()) engine.Destroy(root->Child(0)), Step();
+        while (root->ChildCount())
+            engine.Destroy(root->Child(0)), Step();
         Node* first = Box(root, "First", {100, 100}, {80, 80});
         Node* second = Box(root, "Second", {100, 100}, {80, 80});
         first->AddComponent<DownCounter>();
@@ -300,7 +310,8 @@ TEST_F(Events, TopmostRaycastTargetWins) {
         Node* winner = hit->GetNode();
         EXPECT_EQ(winner->GetComponent<DownCounter>() ? winner->GetComponent<DownCounter>()->downs : 1, 1);
         for (Node* n : {first, second})
-            if (n != winner && n->GetComponent<DownCounter>()) EXPECT_EQ(n->GetComponent<DownCounter>()->downs, 0);
+            if (n != winner && n->GetComponent<DownCounter>())
+                EXPECT_EQ(n->GetComponent<DownCounter>()->downs, 0);
     }
 }
 

@@ -19,8 +19,10 @@ public:
 
 std::string Utf8(char32_t c) {
     std::string s;
-    if (c < 0x80) s += static_cast<char>(c);
-    else if (c < 0x800) s += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    if (c < 0x80)
+        s += static_cast<char>(c);
+    else if (c < 0x800)
+        s += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
     else if (c < 0x10000)
         s += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
               static_cast<char>(0x80 | (c & 0x3F))};
@@ -59,14 +61,14 @@ TEST(TextLayout, WrapsLatinAtSpacesAndCjkBetweenCharactersWithLineBreakRules) {
     const std::vector<Case> cases = {
         {"hello world foo", 60, {"hello", "world", "foo"}},
         {"hello world foo", 110, {"helloworld", "foo"}},
-        {"abcdefghijkl", 50, {"abcde", "fghij", "kl"}},             // a word longer than a line
+        {"abcdefghijkl", 50, {"abcde", "fghij", "kl"}}, // a word longer than a line
         {"あいうえおか", 100, {"あいうえお", "か"}},
-        {"あいうえお。", 100, {"あいうえ", "お。"}},                  // 。 never starts a line
-        {"「あいうえ」お", 100, {"「あいう", "え」お"}},               // 」 pulls its character along
-        {"あいう「えお", 80, {"あいう", "「えお"}},                   // 「 never ends a line
+        {"あいうえお。", 100, {"あいうえ", "お。"}},     // 。 never starts a line
+        {"「あいうえ」お", 100, {"「あいう", "え」お"}}, // 」 pulls its character along
+        {"あいう「えお", 80, {"あいう", "「えお"}},      // 「 never ends a line
         {"背包沒空間。已放入收藏庫。", 100, {"背包沒空", "間。已放入", "收藏庫。"}},
-        {"あ。", 20, {"あ。"}},                                      // hangs when nothing else can move
-        {"見てInventoryを", 100, {"見て", "Inventory", "を"}},       // the Latin word stays whole
+        {"あ。", 20, {"あ。"}},                                // hangs when nothing else can move
+        {"見てInventoryを", 100, {"見て", "Inventory", "を"}}, // the Latin word stays whole
         {"line one\nline two", 1000, {"lineone", "linetwo"}},
         {"スペースが足りない", 40, {"ス", "ペー", "スが", "足り", "ない"}}, // ー never starts a line
     };
@@ -97,7 +99,8 @@ TEST(TextLayout, ColourTagsNeverMoveGlyphs) {
     // The typewriter's text at every step: the unrevealed tail wrapped in a transparent tag.
     for (std::size_t i = 0; i <= chars.size(); ++i) {
         std::string head, tail;
-        for (std::size_t k = 0; k < chars.size(); ++k) (k < i ? head : tail) += Utf8(chars[k].codepoint);
+        for (std::size_t k = 0; k < chars.size(); ++k)
+            (k < i ? head : tail) += Utf8(chars[k].codepoint);
         auto r = Layout(head + "<color=#00000000>" + tail + "</color>", 120);
         ASSERT_EQ(r.glyphs.size(), reference.glyphs.size()) << i;
         for (std::size_t g = 0; g < r.glyphs.size(); ++g) {
@@ -122,15 +125,19 @@ TEST(TextLayout, RichTextColoursNestAndMalformedTagsStayText) {
     auto text = [&](const std::string& s, bool rich = true) {
         ParseRichText(s, rich, base, out);
         std::string r;
-        for (auto& c : out) r += Utf8(c.codepoint);
+        for (auto& c : out)
+            r += Utf8(c.codepoint);
         return r;
     };
-    EXPECT_EQ(text("<color=#12>x</color>"), "<color=#12>x</color>");     // bad colour: all literal
-    EXPECT_EQ(text("x</color>"), "x</color>");                           // nothing to close
+    EXPECT_EQ(text("<color=#12>x</color>"), "<color=#12>x</color>");        // bad colour: all literal
+    EXPECT_EQ(text("x</color>"), "x</color>");                              // nothing to close
     EXPECT_EQ(text("<color=#00000000>open to the end"), "open to the end"); // unclosed runs on
     EXPECT_EQ(text("<color=red>r</color>"), "r");
     EXPECT_EQ(text("<color=#FF0000>r</color>", false), "<color=#FF0000>r</color>");
-    EXPECT_EQ(text("a\xff" "b"), "a\xEF\xBF\xBD" "b"); // invalid UTF-8 becomes the replacement character
+    EXPECT_EQ(text("a\xff"
+                   "b"),
+              "a\xEF\xBF\xBD"
+              "b"); // invalid UTF-8 becomes the replacement character
 }
 
 TEST(TextLayout, NineAnchorsPlaceTheBlock) {
@@ -140,9 +147,11 @@ TEST(TextLayout, NineAnchorsPlaceTheBlock) {
     };
     // "ab" is 20 wide, one line 12 high (ascent 8) in a 100 × 100 box.
     const std::vector<Case> cases = {
-        {TextAnchor::UpperLeft, 0, 92},    {TextAnchor::UpperCenter, 40, 92}, {TextAnchor::UpperRight, 80, 92},
-        {TextAnchor::MiddleLeft, 0, 48},   {TextAnchor::MiddleCenter, 40, 48}, {TextAnchor::MiddleRight, 80, 48},
-        {TextAnchor::LowerLeft, 0, 4},     {TextAnchor::LowerCenter, 40, 4},  {TextAnchor::LowerRight, 80, 4},
+        {TextAnchor::UpperLeft, 0, 92},     {TextAnchor::UpperCenter, 40, 92},
+        {TextAnchor::UpperRight, 80, 92},   {TextAnchor::MiddleLeft, 0, 48},
+        {TextAnchor::MiddleCenter, 40, 48}, {TextAnchor::MiddleRight, 80, 48},
+        {TextAnchor::LowerLeft, 0, 4},      {TextAnchor::LowerCenter, 40, 4},
+        {TextAnchor::LowerRight, 80, 4},
     };
     for (const auto& c : cases) {
         TextLayoutSettings s;

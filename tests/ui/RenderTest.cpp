@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <functional>
+#include <sstream>
 
 using namespace kami;
 
@@ -51,14 +51,26 @@ Node* Red(Screen& s, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector
 
 TEST(Render, ImageLandsWhereItsRectTransformPutsIt) {
     const std::vector<PlacementCase> cases = {
-        {"centred", [](Screen& s) { return Red(s, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {40, 20}); },
+        {"centred",
+         [](Screen& s) {
+             return Red(s, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {40, 20});
+         },
          Box(80, 90, 120, 110)},
         {"bottom-left anchor and pivot, offset",
-         [](Screen& s) { return Red(s, {0, 0}, {0, 0}, {0, 0}, {10, 20}, {30, 30}); }, Box(10, 20, 40, 50)},
+         [](Screen& s) {
+             return Red(s, {0, 0}, {0, 0}, {0, 0}, {10, 20}, {30, 30});
+         },
+         Box(10, 20, 40, 50)},
         {"top-right anchor and pivot, inset",
-         [](Screen& s) { return Red(s, {1, 1}, {1, 1}, {1, 1}, {-5, -5}, {20, 10}); }, Box(175, 185, 195, 195)},
+         [](Screen& s) {
+             return Red(s, {1, 1}, {1, 1}, {1, 1}, {-5, -5}, {20, 10});
+         },
+         Box(175, 185, 195, 195)},
         {"stretched over the lower half with margins",
-         [](Screen& s) { return Red(s, {0, 0}, {1, .5f}, {.5f, .5f}, {0, 0}, {-20, -20}); }, Box(10, 10, 190, 90)},
+         [](Screen& s) {
+             return Red(s, {0, 0}, {1, .5f}, {.5f, .5f}, {0, 0}, {-20, -20});
+         },
+         Box(10, 10, 190, 90)},
         {"non-uniform scale about the centre",
          [](Screen& s) {
              Node* n = Red(s, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {40, 40});
@@ -93,8 +105,13 @@ TEST(Render, ImageLandsWhereItsRectTransformPutsIt) {
              n->rect.localEulerAngles = {0, 0, 45};
              return n;
          },
-         {{100, 126, true}, {126, 100, true}, {100, 74, true}, {100, 131, false}, {131, 100, false},
-          {117, 117, false}, {83, 83, false}}},
+         {{100, 126, true},
+          {126, 100, true},
+          {100, 74, true},
+          {100, 131, false},
+          {131, 100, false},
+          {117, 117, false},
+          {83, 83, false}}},
         {"child stretched inside a scaled, moved parent",
          [](Screen& s) {
              Node* parent = s.root->CreateChild("Parent");
@@ -116,8 +133,10 @@ TEST(Render, ImageLandsWhereItsRectTransformPutsIt) {
         s.Render();
         for (const Probe& p : c.probes) {
             Screen::Rgba px = s.At(p.x, p.y);
-            if (p.inside) EXPECT_EQ(px, (Screen::Rgba{255, 0, 0, 255})) << "at " << p.x << "," << p.y;
-            else EXPECT_EQ(px, (Screen::Rgba{0, 0, 0, 255})) << "at " << p.x << "," << p.y;
+            if (p.inside)
+                EXPECT_EQ(px, (Screen::Rgba{255, 0, 0, 255})) << "at " << p.x << "," << p.y;
+            else
+                EXPECT_EQ(px, (Screen::Rgba{0, 0, 0, 255})) << "at " << p.x << "," << p.y;
         }
     }
 }
@@ -157,30 +176,76 @@ struct FillCase {
     int origin;
     bool clockwise;
     float amount;
-    float coverage;             // of the 100×100 image
-    std::vector<Probe> probes;  // screen pixels; the image spans [50,150]²
+    float coverage;            // of the 100×100 image
+    std::vector<Probe> probes; // screen pixels; the image spans [50,150]²
 };
 
 TEST(Render, FillAmountCoversItsShare) {
     const std::vector<FillCase> cases = {
-        {"horizontal from the left, half", Image::FillMethod::Horizontal, 0, true, 0.5f, 0.5f,
+        {"horizontal from the left, half",
+         Image::FillMethod::Horizontal,
+         0,
+         true,
+         0.5f,
+         0.5f,
          {{60, 100, true}, {98, 100, true}, {102, 100, false}, {140, 100, false}}},
-        {"horizontal from the right, quarter", Image::FillMethod::Horizontal, 1, true, 0.25f, 0.25f,
+        {"horizontal from the right, quarter",
+         Image::FillMethod::Horizontal,
+         1,
+         true,
+         0.25f,
+         0.25f,
          {{140, 100, true}, {120, 100, false}}},
-        {"vertical from the top, half", Image::FillMethod::Vertical, 1, true, 0.5f, 0.5f,
+        {"vertical from the top, half",
+         Image::FillMethod::Vertical,
+         1,
+         true,
+         0.5f,
+         0.5f,
          {{100, 140, true}, {100, 60, false}}},
-        {"radial 360 from the bottom, clockwise, half", Image::FillMethod::Radial360, 0, true, 0.5f, 0.5f,
+        {"radial 360 from the bottom, clockwise, half",
+         Image::FillMethod::Radial360,
+         0,
+         true,
+         0.5f,
+         0.5f,
          {{70, 100, true}, {130, 100, false}}},
-        {"radial 360 from the bottom, counter-clockwise, half", Image::FillMethod::Radial360, 0, false, 0.5f, 0.5f,
+        {"radial 360 from the bottom, counter-clockwise, half",
+         Image::FillMethod::Radial360,
+         0,
+         false,
+         0.5f,
+         0.5f,
          {{130, 100, true}, {70, 100, false}}},
-        {"radial 360, a quarter from the top, clockwise", Image::FillMethod::Radial360, 2, true, 0.25f, 0.25f,
+        {"radial 360, a quarter from the top, clockwise",
+         Image::FillMethod::Radial360,
+         2,
+         true,
+         0.25f,
+         0.25f,
          {{130, 130, true}, {70, 130, false}, {130, 70, false}}},
-        {"radial 180 on the bottom edge, half", Image::FillMethod::Radial180, 0, true, 0.5f, 0.5f,
+        {"radial 180 on the bottom edge, half",
+         Image::FillMethod::Radial180,
+         0,
+         true,
+         0.5f,
+         0.5f,
          {{70, 120, true}, {130, 120, false}}},
-        {"radial 90 in the bottom-left corner, half", Image::FillMethod::Radial90, 0, false, 0.5f, 0.5f,
+        {"radial 90 in the bottom-left corner, half",
+         Image::FillMethod::Radial90,
+         0,
+         false,
+         0.5f,
+         0.5f,
          {{140, 60, true}, {60, 140, false}}},
         {"nothing at zero", Image::FillMethod::Horizontal, 0, true, 0.0f, 0.0f, {{100, 100, false}}},
-        {"everything at one", Image::FillMethod::Radial360, 0, true, 1.0f, 1.0f, {{52, 52, true}, {148, 148, true}}},
+        {"everything at one",
+         Image::FillMethod::Radial360,
+         0,
+         true,
+         1.0f,
+         1.0f,
+         {{52, 52, true}, {148, 148, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +261,8 @@ TEST(Render, FillAmountCoversItsShare) {
         s.Render();
         EXPECT_NEAR(s.CountLit(50, 50, 150, 150) / 10000.0, c.coverage, 0.02);
         EXPECT_EQ(s.CountLit(0, 0, 200, 200), s.CountLit(50, 50, 150, 150)) << "fill outside the image";
-        for (const Probe& p : c.probes) EXPECT_EQ(s.Lit(p.x, p.y), p.inside) << "at " << p.x << "," << p.y;
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(s.Lit(p.x, p.y), p.inside) << "at " << p.x << "," << p.y;
     }
 }
 
@@ -217,9 +283,9 @@ TEST(Render, PngDrawsUprightAndTinted) {
     EXPECT_EQ(n->rect.sizeDelta, (Vector2{4, 4}));
     n->rect.sizeDelta = {80, 80};
     s.Render();
-    EXPECT_EQ(s.At(70, 130), (Screen::Rgba{255, 0, 0, 255}));   // top left
-    EXPECT_EQ(s.At(130, 130), (Screen::Rgba{0, 255, 0, 255}));  // top right
-    EXPECT_EQ(s.At(70, 70), (Screen::Rgba{0, 0, 255, 255}));    // bottom left
+    EXPECT_EQ(s.At(70, 130), (Screen::Rgba{255, 0, 0, 255}));     // top left
+    EXPECT_EQ(s.At(130, 130), (Screen::Rgba{0, 255, 0, 255}));    // top right
+    EXPECT_EQ(s.At(70, 70), (Screen::Rgba{0, 0, 255, 255}));      // bottom left
     EXPECT_EQ(s.At(130, 70), (Screen::Rgba{255, 255, 255, 255})); // bottom right
     // Each texel gets its full share: the (smoothly filtered) split is at the middle.
     EXPECT_GT(s.At(98, 130).r, s.At(98, 130).g);
@@ -419,7 +485,8 @@ TEST(Render, ChineseAndJapaneseGlyphsDrawAndDifferFromTheMissingGlyphBox) {
         s.Render();
         std::vector<bool> lit;
         for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) lit.push_back(s.Lit(x, y));
+            for (int x = 0; x < 64; ++x)
+                lit.push_back(s.Lit(x, y));
         return lit;
     };
     const std::vector<bool> missing = draw("\U0010FFFD");
@@ -535,7 +602,8 @@ TEST(Render, DeveloperPanelDrawsLabelsButtonsAndPictures) {
     ASSERT_EQ(SDL_RenderReadPixels(r.Sdl(), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), 320 * 4), 0);
     if (const char* dir = std::getenv("KAMI_UI_SHOT_DIR")) {
         std::string error;
-        EXPECT_TRUE(WritePng((std::filesystem::path(dir) / "kami-devpanel.png").string(), rgba.data(), 320, 240, error));
+        EXPECT_TRUE(WritePng((std::filesystem::path(dir) / "kami-devpanel.png").string(), rgba.data(), 320,
+                             240, error));
     }
     int lit = 0, red = 0;
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
@@ -565,17 +633,20 @@ TEST(Render, HeadlessScenarioScreenshotsNeedNoDisplay) {
     AppOptions options;
     options.headless = true;
     std::ostringstream log;
-    int rc = RunScenario(file.string(), options, [](App& app) {
-        app.GetEngine().SetScreenBuilder([](std::string_view, std::string&) {
-            std::vector<std::unique_ptr<Node>> roots;
-            roots.push_back(std::make_unique<Node>("Canvas"));
-            roots.back()->AddComponent<Canvas>();
-            Node* n = roots.back()->CreateChild("Red");
-            n->rect.sizeDelta = {540, 960};
-            n->AddComponent<Image>()->color = kRed;
-            return roots;
-        });
-    }, log);
+    int rc = RunScenario(
+        file.string(), options,
+        [](App& app) {
+            app.GetEngine().SetScreenBuilder([](std::string_view, std::string&) {
+                std::vector<std::unique_ptr<Node>> roots;
+                roots.push_back(std::make_unique<Node>("Canvas"));
+                roots.back()->AddComponent<Canvas>();
+                Node* n = roots.back()->CreateChild("Red");
+                n->rect.sizeDelta = {540, 960};
+                n->AddComponent<Image>()->color = kRed;
+                return roots;
+            });
+        },
+        log);
     ASSERT_EQ(rc, 0) << log.str();
     SDL_Surface* png = IMG_Load(shot.string().c_str());
     ASSERT_TRUE(png) << IMG_GetError();
@@ -583,7 +654,9 @@ TEST(Render, HeadlessScenarioScreenshotsNeedNoDisplay) {
     EXPECT_EQ(png->h, 1920);
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
     ASSERT_TRUE(rgba);
-    auto at = [&](int x, int y) { return static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4; };
+    auto at = [&](int x, int y) {
+        return static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
+    };
     EXPECT_EQ(at(540, 960)[0], 255) << "the red card in the middle";
     EXPECT_EQ(at(10, 10)[0], 0);
     SDL_FreeSurface(rgba);

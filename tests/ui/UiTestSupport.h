@@ -49,7 +49,8 @@ public:
     [[nodiscard]] int CountLit(int x0, int y0, int x1, int y1) const {
         int n = 0;
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += Lit(x, y);
+            for (int x = x0; x < x1; ++x)
+                n += Lit(x, y);
         return n;
     }
 

@@ -24,7 +24,8 @@ using namespace kami;
 
 // Allocations that the X11 and D-Bus libraries keep for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\nleak:libXext.so\nleak:libXi.so\nleak:libXrandr.so\n";
+    return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\nleak:libXext.so\nleak:libXi.so\nleak:"
+           "libXrandr.so\n";
 }
 
 namespace {
@@ -38,7 +39,8 @@ Color Hex(unsigned rgb, float a = 1) {
     return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, a};
 }
 
-Node* Panel(Node* parent, const char* name, Vector2 anchorMin, Vector2 anchorMax, Vector2 sizeDelta, Color c) {
+Node* Panel(Node* parent, const char* name, Vector2 anchorMin, Vector2 anchorMax, Vector2 sizeDelta,
+            Color c) {
     Node* n = parent->CreateChild(name);
     n->rect.anchorMin = anchorMin;
     n->rect.anchorMax = anchorMax;
@@ -47,7 +49,8 @@ Node* Panel(Node* parent, const char* name, Vector2 anchorMin, Vector2 anchorMax
     return n;
 }
 
-Text* Label(Node* parent, const char* name, const std::string& text, int size, Color c, Vector2 pos, Vector2 box) {
+Text* Label(Node* parent, const char* name, const std::string& text, int size, Color c, Vector2 pos,
+            Vector2 box) {
     Node* n = parent->CreateChild(name);
     n->rect.anchoredPosition = pos;
     n->rect.sizeDelta = box;
@@ -83,7 +86,8 @@ Button* BuildFixtureScreen(Node* canvas, int& clicks) {
     Node* quads = sky->CreateChild("Quadrants");
     quads->rect.anchoredPosition = {250, -150};
     quads->rect.sizeDelta = {120, 120};
-    quads->AddComponent<Image>()->sprite = Sprite::FromFile(std::filesystem::path(KAMI_UI_FIXTURES) / "quadrants.png", error);
+    quads->AddComponent<Image>()->sprite =
+        Sprite::FromFile(std::filesystem::path(KAMI_UI_FIXTURES) / "quadrants.png", error);
 
     Node* ring = Panel(canvas, "Timer", {0.5f, 0.5f}, {0.5f, 0.5f}, {160, 160}, Hex(0xE08A3C));
     ring->rect.anchoredPosition = {-300, -60};
@@ -123,8 +127,10 @@ protected:
         (void)pinned;
     }
     void TearDown() override {
-        if (driver.empty()) unsetenv("SDL_VIDEODRIVER");
-        else setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+        if (driver.empty())
+            unsetenv("SDL_VIDEODRIVER");
+        else
+            setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
     }
     std::string driver;
 };
@@ -147,11 +153,13 @@ TEST_F(Window, OpensShowsTheFixtureScreenTakesTapsAndSleepsWhenNothingChanges) {
         ASSERT_TRUE(backend.PumpEvents(engine));
         engine.Step(backend.NextFrameTime());
     };
-    for (int i = 0; i < 5; ++i) frame();
+    for (int i = 0; i < 5; ++i)
+        frame();
 
     // Nothing moves: no frame is presented again.
     auto presented = backend.PresentedFrames();
-    for (int i = 0; i < 20; ++i) frame();
+    for (int i = 0; i < 20; ++i)
+        frame();
     EXPECT_LE(backend.PresentedFrames(), presented + 1);
 
     // A mouse click in window coordinates reaches the button at the bottom of the screen.
@@ -185,12 +193,14 @@ TEST_F(Window, OpensShowsTheFixtureScreenTakesTapsAndSleepsWhenNothingChanges) {
         gui.Label("Signed in: no");
         gui.Button("Sign in");
     });
-    for (int i = 0; i < 3; ++i) frame();
+    for (int i = 0; i < 3; ++i)
+        frame();
     EXPECT_GE(panelRuns, 3);
 
     const char* dir = std::getenv("KAMI_UI_SHOT_DIR");
-    std::filesystem::path shot = std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) /
-                                 "kami-window.png";
+    std::filesystem::path shot =
+        std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) /
+        "kami-window.png";
     std::string error;
     ASSERT_TRUE(backend.Screenshot(shot.string(), error)) << error;
     SDL_Surface* png = IMG_Load(shot.string().c_str());
@@ -204,7 +214,8 @@ TEST_F(Window, OpensShowsTheFixtureScreenTakesTapsAndSleepsWhenNothingChanges) {
     SDL_Window* window = SDL_GetWindowFromID(1);
     if (window) {
         SDL_SetWindowSize(window, 1000, 960);
-        for (int i = 0; i < 10; ++i) frame();
+        for (int i = 0; i < 10; ++i)
+            frame();
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         if (w == 1000) EXPECT_EQ(engine.screenSize, (Vector2{540, 960}));
@@ -229,21 +240,25 @@ TEST_F(Window, AScenarioPlaysToItsEndInTheWindow) {
                "  - tap: /Canvas/StartBtn\n"
                "  - frames: 2\n"
                "  - expect: {node: /Canvas/StartBtn, active: true}\n"
-               "  - screenshot: " << shot.string() << "\n";
+               "  - screenshot: "
+            << shot.string() << "\n";
     }
     int clicks = 0;
     AppOptions options;
     options.renderer = std::getenv("KAMI_UI_RENDERER") ? std::getenv("KAMI_UI_RENDERER") : "software";
     std::ostringstream log;
-    int rc = RunScenario(file.string(), options, [&](App& app) {
-        app.UseWindowBackend();
-        app.GetEngine().SetScreenBuilder([&](std::string_view, std::string&) {
-            std::vector<std::unique_ptr<Node>> roots;
-            roots.push_back(std::make_unique<Node>("Canvas"));
-            BuildFixtureScreen(roots.back().get(), clicks);
-            return roots;
-        });
-    }, log);
+    int rc = RunScenario(
+        file.string(), options,
+        [&](App& app) {
+            app.UseWindowBackend();
+            app.GetEngine().SetScreenBuilder([&](std::string_view, std::string&) {
+                std::vector<std::unique_ptr<Node>> roots;
+                roots.push_back(std::make_unique<Node>("Canvas"));
+                BuildFixtureScreen(roots.back().get(), clicks);
+                return roots;
+            });
+        },
+        log);
     EXPECT_EQ(rc, 0) << log.str();
     EXPECT_EQ(clicks, 1) << log.str();
     EXPECT_TRUE(std::filesystem::exists(shot));

@@ -160,7 +160,7 @@ bool IsBox(const Object& o) {
 }
 
 class Printer {
-  public:
+public:
     explicit Printer(std::string& out) : out(out) {}
 
     void Print(const Value& v, int indent) {
@@ -218,7 +218,7 @@ class Printer {
         out += '}';
     }
 
-  private:
+private:
     static bool IsScalar(const Value& v) {
         if (v.kind != Value::Kind::Object) return true;
         const Object& o = *v.object;

@@ -14,7 +14,7 @@ struct Failure {
 };
 
 class JsonParser {
-  public:
+public:
     explicit JsonParser(std::string_view in) : in(in) {}
 
     JsonValue Document() {
@@ -24,7 +24,7 @@ class JsonParser {
         return v;
     }
 
-  private:
+private:
     [[noreturn]] void Fail(const std::string& what) {
         std::size_t line = 1;
         for (std::size_t i = 0; i < pos && i < in.size(); ++i)

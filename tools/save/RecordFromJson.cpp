@@ -15,7 +15,7 @@ struct Failure {
 };
 
 class Maker {
-  public:
+public:
     explicit Maker(const std::vector<nrbf::ClassSpec>& schema) : schema(schema) {}
 
     std::shared_ptr<nrbf::Object> Record(const JsonValue& json, const nrbf::ClassSpec& spec,
@@ -36,7 +36,7 @@ class Maker {
         return obj;
     }
 
-  private:
+private:
     [[noreturn]] static void Fail(const std::string& path, const std::string& what) {
         throw Failure{(path.empty() ? std::string("the record") : path.substr(1)) + ": " + what};
     }

@@ -15,7 +15,7 @@ int LineOf(const std::string& s, size_t pos) {
     return line;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<LintIssue> LintSvg(const std::string& src) {
     std::vector<LintIssue> issues;
@@ -39,7 +39,8 @@ std::vector<LintIssue> LintSvg(const std::string& src) {
     std::regex idAttr(R"re(\sid\s*=\s*"([^"]+)")re");
     std::set<std::string> defined;
     std::vector<std::pair<size_t, std::string>> gradientDefs;
-    for (auto it = std::sregex_iterator(src.begin(), src.end(), gradient); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(src.begin(), src.end(), gradient); it != std::sregex_iterator();
+         ++it) {
         const std::string tag = it->str();
         if (!std::regex_search(tag, userSpace) && std::regex_search(tag, fraction)) {
             issues.push_back({LineOf(src, static_cast<size_t>(it->position())),
@@ -63,13 +64,14 @@ std::vector<LintIssue> LintSvg(const std::string& src) {
             }
         }
         if (!exists) {
-            issues.push_back({LineOf(src, at), "url(#" + name + ") names no gradient: the shape is not drawn"});
+            issues.push_back(
+                {LineOf(src, at), "url(#" + name + ") names no gradient: the shape is not drawn"});
         } else if (!before) {
-            issues.push_back({LineOf(src, at),
-                              "gradient #" + name + " is defined after its use: the shape is not drawn"});
+            issues.push_back(
+                {LineOf(src, at), "gradient #" + name + " is defined after its use: the shape is not drawn"});
         }
     }
     return issues;
 }
 
-}  // namespace kami::svgview
+} // namespace kami::svgview

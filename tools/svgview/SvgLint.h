@@ -16,4 +16,4 @@ struct LintIssue {
 // before they are defined. A plain text scan: pictures are hand-written, one element per line.
 std::vector<LintIssue> LintSvg(const std::string& source);
 
-}  // namespace kami::svgview
+} // namespace kami::svgview

@@ -22,9 +22,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: kamishibai-svgview [--strict] IN.svg OUT.png [WIDTH [HEIGHT]]\n"
-                 "       kamishibai-svgview --lint [--strict] IN.svg...\n");
+    std::fprintf(stderr, "usage: kamishibai-svgview [--strict] IN.svg OUT.png [WIDTH [HEIGHT]]\n"
+                         "       kamishibai-svgview --lint [--strict] IN.svg...\n");
     return 2;
 }
 
@@ -58,7 +57,7 @@ int Lint(const std::string& path, std::string& source) {
     return static_cast<int>(issues.size());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     bool strict = false;
@@ -66,10 +65,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--strict") strict = true;
-        else if (a == "--lint") lintOnly = true;
-        else if (a == "--help" || a == "-h") return Usage();
-        else args.push_back(a);
+        if (a == "--strict")
+            strict = true;
+        else if (a == "--lint")
+            lintOnly = true;
+        else if (a == "--help" || a == "-h")
+            return Usage();
+        else
+            args.push_back(a);
     }
 
     if (lintOnly) {
@@ -99,7 +102,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", args[0].c_str(), SDL_GetError());
         return 1;
     }
-    SDL_Surface* surface = (width == 0 && height == 0) ? IMG_LoadSVG_RW(rw) : IMG_LoadSizedSVG_RW(rw, width, height);
+    SDL_Surface* surface =
+        (width == 0 && height == 0) ? IMG_LoadSVG_RW(rw) : IMG_LoadSizedSVG_RW(rw, width, height);
     SDL_RWclose(rw);
     if (surface == nullptr) {
         std::fprintf(stderr, "%s: not rasterised: %s\n", args[0].c_str(), IMG_GetError());

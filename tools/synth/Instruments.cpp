@@ -10,7 +10,9 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-double Or(double value, double fallback) { return value > 0.0 ? value : fallback; }
+double Or(double value, double fallback) {
+    return value > 0.0 ? value : fallback;
+}
 
 // Raised-cosine ramps: they leave no corner for the ear to hear as a click.
 double RiseGain(double t, double attack) {
@@ -26,7 +28,9 @@ double FallGain(double t, double gate, double release) {
 }
 
 // -60 dB after `t60` seconds.
-double DecayPerSample(double t60, int rate) { return std::pow(10.0, -3.0 / (t60 * rate)); }
+double DecayPerSample(double t60, int rate) {
+    return std::pow(10.0, -3.0 / (t60 * rate));
+}
 
 std::vector<float> Buffer(double seconds, int rate) {
     return std::vector<float>(static_cast<std::size_t>(std::max(1.0, std::ceil(seconds * rate))), 0.0f);
@@ -35,7 +39,8 @@ std::vector<float> Buffer(double seconds, int rate) {
 // What is left at the very end of a ring-out is cut at its last few milliseconds without a step.
 void FadeTail(std::vector<float>& out, int rate) {
     const std::size_t n = std::min(out.size(), static_cast<std::size_t>(0.003 * rate) + 1);
-    for (std::size_t i = 0; i < n; ++i) out[out.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[out.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
 }
 
 // A band-pass biquad with 0 dB at its centre, retuned as the centre moves.
@@ -67,7 +72,8 @@ struct BandPass {
 // Karplus-Strong string: a noise burst circulating in a delay line one period long, losing its
 // highs a little on every pass, as a plucked silk or nylon string does. A first-order all-pass
 // supplies the fraction of a sample the period needs, so notes are in tune up the neck.
-std::vector<float> Pluck(const Instrument& in, double f, double seconds, float velocity, int rate, Random& rnd) {
+std::vector<float> Pluck(const Instrument& in, double f, double seconds, float velocity, int rate,
+                         Random& rnd) {
     const double decay = Or(in.decay, 2.0);
     const double attack = Or(in.attack, 0.0008);
     const double release = Or(in.release, 0.08);
@@ -75,7 +81,7 @@ std::vector<float> Pluck(const Instrument& in, double f, double seconds, float v
     auto out = Buffer(gate + release, rate);
 
     f = std::clamp(f, 20.0, rate / 4.0);
-    const double s = 0.5 - 0.3 * in.tone;  // weight of the previous sample in the loop's low-pass
+    const double s = 0.5 - 0.3 * in.tone; // weight of the previous sample in the loop's low-pass
     const double period = rate / f;
     int n = static_cast<int>(std::floor(period - s));
     double frac = period - s - n;
@@ -96,15 +102,18 @@ std::vector<float> Pluck(const Instrument& in, double f, double seconds, float v
     // Plucked near the bridge: cancelling the harmonics with a node there gives the nasal edge.
     const int pick = std::max(1, static_cast<int>(std::lround(n * 0.14)));
     std::vector<double> excited(line.size());
-    for (int i = 0; i < n; ++i) excited[i] = line[i] - (i >= pick ? line[i - pick] : 0.0);
+    for (int i = 0; i < n; ++i)
+        excited[i] = line[i] - (i >= pick ? line[i - pick] : 0.0);
     double mean = 0.0, peak = 1e-9;
-    for (double v : excited) mean += v;
+    for (double v : excited)
+        mean += v;
     mean /= n;
     for (auto& v : excited) {
         v -= mean;
         peak = std::max(peak, std::abs(v));
     }
-    for (int i = 0; i < n; ++i) line[i] = excited[i] / peak;
+    for (int i = 0; i < n; ++i)
+        line[i] = excited[i] / peak;
 
     double prev = 0.0, apIn = 0.0, apOut = 0.0;
     std::size_t pos = 0;
@@ -194,7 +203,8 @@ std::vector<float> Drum(const Instrument& in, double f, float velocity, int rate
 
 // A bamboo flute: a nearly pure tone that scoops up into pitch, breath noise around the tone that
 // is strongest as the note speaks, and a vibrato that comes in once the note is held.
-std::vector<float> Flute(const Instrument& in, double f, double seconds, float velocity, int rate, Random& rnd) {
+std::vector<float> Flute(const Instrument& in, double f, double seconds, float velocity, int rate,
+                         Random& rnd) {
     const double attack = Or(in.attack, 0.07);
     const double release = Or(in.release, 0.15);
     const double gate = std::max(seconds, attack);
@@ -260,7 +270,8 @@ std::vector<float> MusicBox(const Instrument& in, double f, float velocity, int 
 
 // Wind: white noise through a band `width` octaves wide that sweeps by `glide` semitones over the
 // note.
-std::vector<float> Noise(const Instrument& in, double f, double seconds, float velocity, int rate, Random& rnd) {
+std::vector<float> Noise(const Instrument& in, double f, double seconds, float velocity, int rate,
+                         Random& rnd) {
     const double attack = Or(in.attack, 0.05);
     const double release = Or(in.release, 0.1);
     const double gate = std::max(seconds - release, attack);
@@ -292,27 +303,39 @@ std::vector<float> Noise(const Instrument& in, double f, double seconds, float v
 double BaseFrequency(const Instrument& in) {
     if (in.base > 0.0) return in.base;
     switch (in.kind) {
-    case InstrumentKind::Clapper: return 1750.0;
-    case InstrumentKind::Drum: return 110.0;
-    case InstrumentKind::Noise: return 800.0;
-    case InstrumentKind::Flute: return 440.0;
-    case InstrumentKind::MusicBox: return 880.0;
-    case InstrumentKind::Pluck: return 220.0;
+    case InstrumentKind::Clapper:
+        return 1750.0;
+    case InstrumentKind::Drum:
+        return 110.0;
+    case InstrumentKind::Noise:
+        return 800.0;
+    case InstrumentKind::Flute:
+        return 440.0;
+    case InstrumentKind::MusicBox:
+        return 880.0;
+    case InstrumentKind::Pluck:
+        return 220.0;
     }
     return 440.0;
 }
 
-std::vector<float> RenderNote(const Instrument& in, double frequency, double seconds, float velocity, int rate,
-                              std::uint64_t seed) {
+std::vector<float> RenderNote(const Instrument& in, double frequency, double seconds, float velocity,
+                              int rate, std::uint64_t seed) {
     Random rnd(seed);
     const double f = frequency > 0.0 ? frequency : BaseFrequency(in);
     switch (in.kind) {
-    case InstrumentKind::Pluck: return Pluck(in, f, seconds, velocity, rate, rnd);
-    case InstrumentKind::Clapper: return Clapper(in, f, velocity, rate, rnd);
-    case InstrumentKind::Drum: return Drum(in, f, velocity, rate, rnd);
-    case InstrumentKind::Flute: return Flute(in, f, seconds, velocity, rate, rnd);
-    case InstrumentKind::MusicBox: return MusicBox(in, f, velocity, rate);
-    case InstrumentKind::Noise: return Noise(in, f, seconds, velocity, rate, rnd);
+    case InstrumentKind::Pluck:
+        return Pluck(in, f, seconds, velocity, rate, rnd);
+    case InstrumentKind::Clapper:
+        return Clapper(in, f, velocity, rate, rnd);
+    case InstrumentKind::Drum:
+        return Drum(in, f, velocity, rate, rnd);
+    case InstrumentKind::Flute:
+        return Flute(in, f, seconds, velocity, rate, rnd);
+    case InstrumentKind::MusicBox:
+        return MusicBox(in, f, velocity, rate);
+    case InstrumentKind::Noise:
+        return Noise(in, f, seconds, velocity, rate, rnd);
     }
     return {};
 }

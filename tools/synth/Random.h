@@ -8,7 +8,9 @@ namespace kami::synth {
 // a score must render the same bytes everywhere.
 class Random final {
 public:
-    explicit Random(std::uint64_t seed) : state(seed * 6364136223846793005ULL + 1442695040888963407ULL) { Next(); }
+    explicit Random(std::uint64_t seed) : state(seed * 6364136223846793005ULL + 1442695040888963407ULL) {
+        Next();
+    }
 
     std::uint32_t Next() {
         const std::uint64_t old = state;

@@ -21,7 +21,8 @@ std::uint64_t NoteSeed(std::uint32_t seed, std::size_t index) {
 double ContentSeconds(const Score& score) {
     if (score.length > 0.0) return score.length * score.BeatSeconds();
     double end = 0.0;
-    for (const auto& n : score.notes) end = std::max(end, (n.start + n.length) * score.BeatSeconds());
+    for (const auto& n : score.notes)
+        end = std::max(end, (n.start + n.length) * score.BeatSeconds());
     return end;
 }
 
@@ -40,8 +41,8 @@ Audio RenderScore(const Score& score) {
     for (std::size_t i = 0; i < score.notes.size(); ++i) {
         const Note& note = score.notes[i];
         const Instrument& in = score.instruments[static_cast<std::size_t>(note.instrument)];
-        const auto sound = RenderNote(in, note.frequency, note.length * score.BeatSeconds(), note.velocity, rate,
-                                      NoteSeed(score.seed, i));
+        const auto sound = RenderNote(in, note.frequency, note.length * score.BeatSeconds(), note.velocity,
+                                      rate, NoteSeed(score.seed, i));
         const double angle = (in.pan + 1.0) * Pi / 4.0;
         const auto gl = static_cast<float>(std::cos(angle)), gr = static_cast<float>(std::sin(angle));
         const auto onset = static_cast<std::size_t>(std::llround(note.start * score.BeatSeconds() * rate));
@@ -95,10 +96,12 @@ Audio RenderScore(const Score& score) {
         }
     }
     float peak = 0.0f;
-    for (float v : audio.samples) peak = std::max(peak, std::abs(v));
+    for (float v : audio.samples)
+        peak = std::max(peak, std::abs(v));
     if (peak > 0.0f) {
         const auto gain = static_cast<float>(std::pow(10.0, score.peak / 20.0) / peak);
-        for (float& v : audio.samples) v *= gain;
+        for (float& v : audio.samples)
+            v *= gain;
     }
     return audio;
 }

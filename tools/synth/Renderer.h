@@ -12,7 +12,9 @@ struct Audio {
     int channels = 2;
     std::vector<float> samples;
 
-    std::size_t Frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+    std::size_t Frames() const {
+        return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
+    }
 };
 
 // Renders a parsed score. The sound is computed as it is to be heard, at the file's rate times the

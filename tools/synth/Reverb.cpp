@@ -11,15 +11,18 @@ constexpr int AllPassLengths[] = {556, 441, 341, 225};
 constexpr int StereoSpread = 23;
 
 std::vector<float> Line(int length44k, int rate) {
-    return std::vector<float>(static_cast<std::size_t>(std::max(1L, static_cast<long>(length44k) * rate / 44100)), 0.0f);
+    return std::vector<float>(
+        static_cast<std::size_t>(std::max(1L, static_cast<long>(length44k) * rate / 44100)), 0.0f);
 }
 
 } // namespace
 
 Reverb::Reverb(int rate, float room) : feedback(0.7f + 0.28f * room), damp(0.45f - 0.25f * room) {
     for (int c = 0; c < 2; ++c) {
-        for (int len : CombLengths) combs[c].push_back({Line(len + c * StereoSpread, rate)});
-        for (int len : AllPassLengths) allPasses[c].push_back({Line(len + c * StereoSpread, rate)});
+        for (int len : CombLengths)
+            combs[c].push_back({Line(len + c * StereoSpread, rate)});
+        for (int len : AllPassLengths)
+            allPasses[c].push_back({Line(len + c * StereoSpread, rate)});
     }
 }
 

@@ -15,15 +15,19 @@ struct ParseError {
     std::string message;
 };
 
-[[noreturn]] void Fail(int line, std::string message) { throw ParseError{line, std::move(message)}; }
+[[noreturn]] void Fail(int line, std::string message) {
+    throw ParseError{line, std::move(message)};
+}
 
 std::vector<std::string> Words(std::string_view text) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
         std::size_t j = i;
-        while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+        while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j])))
+            ++j;
         if (j > i) out.emplace_back(text.substr(i, j - i));
         i = j;
     }
@@ -79,7 +83,9 @@ struct Token {
     int repeat = 1;
 };
 
-bool IsPatternName(std::string_view s) { return !s.empty() && std::isupper(static_cast<unsigned char>(s[0])); }
+bool IsPatternName(std::string_view s) {
+    return !s.empty() && std::isupper(static_cast<unsigned char>(s[0]));
+}
 
 Token ParseToken(const std::string& word, int line) {
     Token t;
@@ -87,7 +93,8 @@ Token ParseToken(const std::string& word, int line) {
         t.kind = Token::Kind::Pattern;
         const auto star = word.find('*');
         t.pattern = word.substr(0, star);
-        if (star != std::string::npos) t.repeat = static_cast<int>(Number(word.substr(star + 1), line, "repeat", 1, 1000));
+        if (star != std::string::npos)
+            t.repeat = static_cast<int>(Number(word.substr(star + 1), line, "repeat", 1, 1000));
         return t;
     }
     std::string_view rest = word;
@@ -109,7 +116,8 @@ Token ParseToken(const std::string& word, int line) {
     while (i <= rest.size()) {
         const auto plus = rest.find('+', i);
         const auto name = rest.substr(i, plus == std::string_view::npos ? std::string_view::npos : plus - i);
-        if (!NoteFrequency(name)) Fail(line, "\"" + word + "\" is not a note (like c4, f#3, bb2), r, x or a pattern name");
+        if (!NoteFrequency(name))
+            Fail(line, "\"" + word + "\" is not a note (like c4, f#3, bb2), r, x or a pattern name");
         t.pitches.emplace_back(name);
         if (plus == std::string_view::npos) break;
         i = plus + 1;
@@ -126,11 +134,11 @@ struct Parser {
     Score score;
     std::map<std::string, std::vector<std::string>> patterns;
 
-    double barBeats = 0.0;   // with `bar`, a '|' must fall on a bar line
+    double barBeats = 0.0; // with `bar`, a '|' must fall on a bar line
     double trackStart = 0.0;
 
-    void Expand(const std::vector<std::string>& words, int line, int instrument, int transpose, double& cursor,
-                double& length, int depth) {
+    void Expand(const std::vector<std::string>& words, int line, int instrument, int transpose,
+                double& cursor, double& length, int depth) {
         if (depth > 32) Fail(line, "patterns nest too deeply");
         for (const auto& w : words) {
             if (w == "|") {
@@ -145,17 +153,21 @@ struct Parser {
             const Token t = ParseToken(w, line);
             if (t.kind == Token::Kind::Pattern) {
                 auto it = patterns.find(t.pattern);
-                if (it == patterns.end()) Fail(line, "unknown pattern \"" + t.pattern + "\" (define it above its use)");
-                for (int r = 0; r < t.repeat; ++r) Expand(it->second, line, instrument, transpose, cursor, length, depth + 1);
+                if (it == patterns.end())
+                    Fail(line, "unknown pattern \"" + t.pattern + "\" (define it above its use)");
+                for (int r = 0; r < t.repeat; ++r)
+                    Expand(it->second, line, instrument, transpose, cursor, length, depth + 1);
                 continue;
             }
             if (t.length) length = *t.length;
             if (t.kind == Token::Kind::Hit || t.kind == Token::Kind::Notes) {
                 std::vector<double> freqs;
                 if (t.kind == Token::Kind::Hit) freqs.push_back(0.0);
-                for (const auto& p : t.pitches) freqs.push_back(*NoteFrequency(p, transpose));
+                for (const auto& p : t.pitches)
+                    freqs.push_back(*NoteFrequency(p, transpose));
                 for (double f : freqs) {
-                    if (score.notes.size() >= MaxNotes) Fail(line, "more than " + std::to_string(MaxNotes) + " notes");
+                    if (score.notes.size() >= MaxNotes)
+                        Fail(line, "more than " + std::to_string(MaxNotes) + " notes");
                     Note n;
                     n.start = cursor;
                     n.length = length;
@@ -177,7 +189,8 @@ struct Parser {
     }
 
     void DefineInstrument(const std::vector<std::string>& w, int line) {
-        if (w.size() < 3) Fail(line, "instrument needs a name and a kind (pluck, clapper, drum, flute, musicbox, noise)");
+        if (w.size() < 3)
+            Fail(line, "instrument needs a name and a kind (pluck, clapper, drum, flute, musicbox, noise)");
         Instrument in;
         in.name = w[1];
         if (IsPatternName(in.name)) Fail(line, "instrument names start with a lower-case letter");
@@ -190,21 +203,37 @@ struct Parser {
         for (std::size_t i = 3; i + 1 < w.size(); i += 2) {
             const auto& k = w[i];
             const auto& v = w[i + 1];
-            auto f = [&](double lo, double hi) { return static_cast<float>(Number(v, line, k.c_str(), lo, hi)); };
-            if (k == "gain") in.gain = f(0, 4);
-            else if (k == "pan") in.pan = f(-1, 1);
-            else if (k == "attack") in.attack = f(0, 10);
-            else if (k == "release") in.release = f(0, 10);
-            else if (k == "decay") in.decay = f(0.005, 20);
-            else if (k == "hold") in.hold = f(0, 20);
-            else if (k == "tone") in.tone = f(0, 1);
-            else if (k == "glide") in.glide = f(-48, 48);
-            else if (k == "vibrato") in.vibrato = f(0, 2);
-            else if (k == "breath") in.breath = f(0, 1);
-            else if (k == "width") in.width = f(0.05, 6);
-            else if (k == "send") in.send = f(0, 2);
-            else if (k == "base") in.base = Number(v, line, "base", 20, 15000);
-            else Fail(line, "unknown instrument setting \"" + k + "\"");
+            auto f = [&](double lo, double hi) {
+                return static_cast<float>(Number(v, line, k.c_str(), lo, hi));
+            };
+            if (k == "gain")
+                in.gain = f(0, 4);
+            else if (k == "pan")
+                in.pan = f(-1, 1);
+            else if (k == "attack")
+                in.attack = f(0, 10);
+            else if (k == "release")
+                in.release = f(0, 10);
+            else if (k == "decay")
+                in.decay = f(0.005, 20);
+            else if (k == "hold")
+                in.hold = f(0, 20);
+            else if (k == "tone")
+                in.tone = f(0, 1);
+            else if (k == "glide")
+                in.glide = f(-48, 48);
+            else if (k == "vibrato")
+                in.vibrato = f(0, 2);
+            else if (k == "breath")
+                in.breath = f(0, 1);
+            else if (k == "width")
+                in.width = f(0.05, 6);
+            else if (k == "send")
+                in.send = f(0, 2);
+            else if (k == "base")
+                in.base = Number(v, line, "base", 20, 15000);
+            else
+                Fail(line, "unknown instrument setting \"" + k + "\"");
         }
         score.instruments.push_back(in);
     }
@@ -227,7 +256,8 @@ struct Parser {
         }
         double length = 1.0;
         trackStart = cursor;
-        for (int r = 0; r < repeat; ++r) Expand(body, line, instrument, transpose, cursor, length, 0);
+        for (int r = 0; r < repeat; ++r)
+            Expand(body, line, instrument, transpose, cursor, length, 0);
     }
 
     void Statement(const std::string& text, int line) {
@@ -255,23 +285,36 @@ struct Parser {
             if (w.size() != 2) Fail(line, std::string(what) + " takes one value");
             return w[1];
         };
-        if (keyword == "name") score.name = one("name");
-        else if (keyword == "rate") score.sampleRate = static_cast<int>(Number(one("rate"), line, "rate", 8000, 96000));
-        else if (keyword == "channels") score.channels = static_cast<int>(Number(one("channels"), line, "channels", 1, 2));
-        else if (keyword == "pitch") score.pitch = Number(one("pitch"), line, "pitch", 0.25, 4);
-        else if (keyword == "bar") barBeats = Number(one("bar"), line, "bar", 0.25, 64);
-        else if (keyword == "tempo") score.tempo = Number(one("tempo"), line, "tempo", 10, 600);
-        else if (keyword == "length") score.length = Number(one("length"), line, "length", 1e-3, 1e5);
-        else if (keyword == "tail") score.tail = Number(one("tail"), line, "tail", 0, 30);
-        else if (keyword == "fadeout") score.fadeOut = Number(one("fadeout"), line, "fadeout", 0, 30);
-        else if (keyword == "peak") score.peak = Number(one("peak"), line, "peak", -40, 0);
-        else if (keyword == "seed") score.seed = static_cast<std::uint32_t>(Number(one("seed"), line, "seed", 0, 4294967295.0));
-        else if (keyword == "quality") score.quality = static_cast<int>(Number(one("quality"), line, "quality", -1, 10));
+        if (keyword == "name")
+            score.name = one("name");
+        else if (keyword == "rate")
+            score.sampleRate = static_cast<int>(Number(one("rate"), line, "rate", 8000, 96000));
+        else if (keyword == "channels")
+            score.channels = static_cast<int>(Number(one("channels"), line, "channels", 1, 2));
+        else if (keyword == "pitch")
+            score.pitch = Number(one("pitch"), line, "pitch", 0.25, 4);
+        else if (keyword == "bar")
+            barBeats = Number(one("bar"), line, "bar", 0.25, 64);
+        else if (keyword == "tempo")
+            score.tempo = Number(one("tempo"), line, "tempo", 10, 600);
+        else if (keyword == "length")
+            score.length = Number(one("length"), line, "length", 1e-3, 1e5);
+        else if (keyword == "tail")
+            score.tail = Number(one("tail"), line, "tail", 0, 30);
+        else if (keyword == "fadeout")
+            score.fadeOut = Number(one("fadeout"), line, "fadeout", 0, 30);
+        else if (keyword == "peak")
+            score.peak = Number(one("peak"), line, "peak", -40, 0);
+        else if (keyword == "seed")
+            score.seed = static_cast<std::uint32_t>(Number(one("seed"), line, "seed", 0, 4294967295.0));
+        else if (keyword == "quality")
+            score.quality = static_cast<int>(Number(one("quality"), line, "quality", -1, 10));
         else if (keyword == "loop") {
             if (w.size() != 1) Fail(line, "loop takes no value");
             score.loop = true;
         } else if (keyword == "reverb") {
-            if (w.size() != 2 && !(w.size() == 4 && w[2] == "room")) Fail(line, "reverb reads: reverb <wet> [room <size>]");
+            if (w.size() != 2 && !(w.size() == 4 && w[2] == "room"))
+                Fail(line, "reverb reads: reverb <wet> [room <size>]");
             score.reverb = static_cast<float>(Number(w[1], line, "reverb", 0, 1));
             if (w.size() == 4) score.room = static_cast<float>(Number(w[3], line, "room", 0, 1));
         } else if (keyword == "instrument") {
@@ -288,21 +331,25 @@ struct Parser {
         if (score.loop && score.length <= 0.0) Fail(0, "a loop needs a length");
         if (score.notes.empty()) Fail(0, "the score has no notes");
         double end = score.length;
-        for (const auto& n : score.notes) end = std::max(end, n.start + n.length);
+        for (const auto& n : score.notes)
+            end = std::max(end, n.start + n.length);
         if (end * score.BeatSeconds() + score.tail > MaxSeconds) {
             std::ostringstream s;
-            s << "the score lasts " << end * score.BeatSeconds() << " s; at most " << MaxSeconds << " s are rendered";
+            s << "the score lasts " << end * score.BeatSeconds() << " s; at most " << MaxSeconds
+              << " s are rendered";
             Fail(0, s.str());
         }
         for (const auto& n : score.notes) {
             if (n.length * score.BeatSeconds() > MaxNoteSeconds) {
                 std::ostringstream s;
-                s << "a note lasts " << n.length * score.BeatSeconds() << " s; at most " << MaxNoteSeconds << " s";
+                s << "a note lasts " << n.length * score.BeatSeconds() << " s; at most " << MaxNoteSeconds
+                  << " s";
                 Fail(n.line, s.str());
             }
             if (score.length > 0.0 && n.start >= score.length - 1e-9) {
                 std::ostringstream s;
-                s << "a note starts at beat " << n.start << ", at or after the end (length " << score.length << ")";
+                s << "a note starts at beat " << n.start << ", at or after the end (length " << score.length
+                  << ")";
                 Fail(n.line, s.str());
             }
         }
@@ -313,15 +360,18 @@ struct Parser {
 
 std::optional<double> NoteFrequency(std::string_view name, int transpose) {
     if (name.size() < 2 || name.size() > 3) return std::nullopt;
-    static constexpr int Steps[] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
+    static constexpr int Steps[] = {9, 11, 0, 2, 4, 5, 7}; // a b c d e f g
     const char letter = name[0];
     if (letter < 'a' || letter > 'g') return std::nullopt;
     int semitone = Steps[letter - 'a'];
     std::size_t i = 1;
     if (name.size() == 3) {
-        if (name[1] == '#') semitone += 1;
-        else if (name[1] == 'b') semitone -= 1;
-        else return std::nullopt;
+        if (name[1] == '#')
+            semitone += 1;
+        else if (name[1] == 'b')
+            semitone -= 1;
+        else
+            return std::nullopt;
         i = 2;
     }
     if (name[i] < '0' || name[i] > '8') return std::nullopt;
@@ -370,7 +420,8 @@ ParseResult ParseScore(std::string_view text, std::string_view source) {
         if (p.score.name.empty()) p.score.name = std::string(source);
         result.score = std::move(p.score);
     } catch (const ParseError& e) {
-        result.error = std::string(source) + (e.line > 0 ? ":" + std::to_string(e.line) : std::string()) + ": " + e.message;
+        result.error = std::string(source) + (e.line > 0 ? ":" + std::to_string(e.line) : std::string()) +
+                       ": " + e.message;
     }
     return result;
 }

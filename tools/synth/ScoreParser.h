@@ -10,7 +10,7 @@ namespace kami::synth {
 
 struct ParseResult {
     std::optional<Score> score;
-    std::string error;  // "<source>:<line>: what is wrong", when `score` is empty
+    std::string error; // "<source>:<line>: what is wrong", when `score` is empty
 };
 
 // Reads the text score format described in tools/synth/README.md. `source` names the text in

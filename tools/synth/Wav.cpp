@@ -7,10 +7,13 @@ namespace kami::synth {
 namespace {
 
 void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void Tag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void Tag(std::vector<std::uint8_t>& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
 
 } // namespace
 
@@ -25,7 +28,7 @@ std::vector<std::uint8_t> EncodeWav(const Audio& audio) {
     Tag(out, "WAVE");
     Tag(out, "fmt ");
     Put(out, 16, 4);
-    Put(out, 1, 2);  // PCM
+    Put(out, 1, 2); // PCM
     Put(out, channels, 2);
     Put(out, rate, 4);
     Put(out, rate * channels * 2, 4);

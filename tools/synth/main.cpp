@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     const std::string first = argv[1];
     if (first == "--check") {
         int failed = 0;
-        for (int i = 2; i < argc; ++i) failed += Load(argv[i]) ? 0 : 1;
+        for (int i = 2; i < argc; ++i)
+            failed += Load(argv[i]) ? 0 : 1;
         return failed == 0 ? 0 : 1;
     }
     if (first == "--info") {
