@@ -1,11 +1,19 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "puzzles/ArchiveScript.h"
 
+#include <string>
+#include <vector>
+
+namespace kami {
+class Image;
+}
 class BagSlot;
+class Draggable;
 
-// An item the player can own. The game core puts items into the bag or the archive; its names,
-// descriptions and save record are still to be built.
+// An item of the story: its picture, its names and descriptions in three languages, where it
+// lies (a bag slot, an archive slot or nowhere) and whether the player has collected it.
 class GameItem final : public kami::Component {
 public:
     enum class GameItemNames {
@@ -27,6 +35,23 @@ public:
         AlarmClock = 15
     };
 
+    kami::Ref<kami::Node> rT;
+    kami::Ref<kami::Image> img;
     GameItemNames itemName = GameItemNames::None;
+    std::string itemNameE, itemNameC, itemNameJ;
+    std::string itemDesE, itemDesC, itemDesJ;
+    std::vector<std::string> itemNameStr, itemDesStr;
+    kami::Ref<Draggable> dragScript;
     kami::Ref<BagSlot> inBag;
+    bool isHidden = false;
+    bool isUnlocked = false;
+    bool archiveButton = false;
+    ArchiveScript::ArchiveSets inArchiveSet = ArchiveScript::ArchiveSets::A;
+
+    [[nodiscard]] std::string GetName();
+    [[nodiscard]] std::string GetDes();
+    void AddItemToSaveFile();
+    void RemoveFromBag();
+    void RemoveFromArchive();
+    void ShowItemInfo();
 };

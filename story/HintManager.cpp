@@ -7,5 +7,7 @@ KAMI_REGISTER_TYPES {
         .Runtime("resetCount", &HintManager::resetCount)
         .Runtime("hintBtnUpdates", &HintManager::hintBtnUpdates)
         .Method("ResetHint", &HintManager::ResetHint)
+        .Static("hintType", &HintManager::hintType)
+        .Static("obviousHint", &HintManager::obviousHint)
         .Method("SetHintBtn", &HintManager::SetHintBtn);
 }

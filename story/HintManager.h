@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "puzzles/GameItem.h"
+#include "story/NewNotify.h"
 
 // The hint service. The game core resets the hint state and updates the hint button; both
 // are still to be built. Until then they count their calls.
@@ -10,4 +12,12 @@ public:
     int hintBtnUpdates = 0;
     void ResetHint() { ++resetCount; }
     void SetHintBtn() { ++hintBtnUpdates; }
+    // Queues a hint; until hints are built it is only remembered.
+    static inline NewNotify::HintType hintType = NewNotify::HintType::None;
+    static inline NewNotify::HintType obviousHint = NewNotify::HintType::None;
+    static void SetHintType(NewNotify::HintType type, NewNotify::HintType obviousType,
+                            GameItem::GameItemNames) {
+        hintType = type;
+        obviousHint = obviousType;
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Node.h"
 #include "platform/engine/TypeRegistry.h"
+#include "puzzles/GameItem.h"
 
 void NewNotify::Start() {
     if (initiated) return;
@@ -11,6 +12,17 @@ void NewNotify::Start() {
 
 bool NewNotify::IsShown() const {
     return rectTransform && rectTransform->ActiveInHierarchy();
+}
+
+void NewNotify::GetReward(GameItem* reward, bool showItem) {
+    notifySource = Source::GetReward;
+    currentReward = reward;
+    showNewItem = showItem;
+}
+
+void NewNotify::GetItemFromArchive(GameItem* gItem) {
+    notifySource = Source::GetItemFromArchive;
+    currentReward = gItem;
 }
 
 void NewNotify::Open(Source source) {
@@ -37,8 +49,27 @@ KAMI_REGISTER_TYPES {
                                                                {"HintBackToMainMenu", 16},
                                                                {"AskReplayAdAttack", 17},
                                                                {"HintMode", 18}});
+    kami::RegisterEnum<NewNotify::HintType>("NewNotify.HintType", {{"None", 0},
+                                                                   {"GoToMainMenu", 1},
+                                                                   {"GoToEndScene", 2},
+                                                                   {"T_TapEverywhere", 3},
+                                                                   {"T_FindCluesInOtherChapter", 4},
+                                                                   {"NewClue", 5},
+                                                                   {"Tips", 6},
+                                                                   {"T_C1_FindTheGirls", 7},
+                                                                   {"T_C1_VisitC4", 8},
+                                                                   {"T_C2_SayNoToAds", 9},
+                                                                   {"T_C2_FindTheSign", 10},
+                                                                   {"T_C3_DollWithBottle", 11},
+                                                                   {"T_C3_DollWithGlasses", 12},
+                                                                   {"T_C3_DefeatTheDemon", 13},
+                                                                   {"T_C4_GetRice", 14},
+                                                                   {"T_C4_GetJossStick", 15},
+                                                                   {"LookInInventory", 16}});
     kami::Register<NewNotify>("NewNotify")
         .Field("rectTransform", &NewNotify::rectTransform)
         .Runtime("notifySource", &NewNotify::notifySource)
-        .Runtime("initiated", &NewNotify::initiated);
+        .Runtime("initiated", &NewNotify::initiated)
+        .Runtime("currentReward", &NewNotify::currentReward)
+        .Runtime("showNewItem", &NewNotify::showNewItem);
 }

@@ -2,6 +2,8 @@
 
 #include "platform/engine/Component.h"
 
+class GameItem;
+
 // The modal message box. The game core opens it with the questions and messages below; the
 // box itself, its texts and its answers are still to be built. Until then an opener records
 // why the box was opened and shows the box object.
@@ -28,6 +30,26 @@ public:
         HintMode = 18
     };
 
+    enum class HintType {
+        None = 0,
+        GoToMainMenu = 1,
+        GoToEndScene = 2,
+        T_TapEverywhere = 3,
+        T_FindCluesInOtherChapter = 4,
+        NewClue = 5,
+        Tips = 6,
+        T_C1_FindTheGirls = 7,
+        T_C1_VisitC4 = 8,
+        T_C2_SayNoToAds = 9,
+        T_C2_FindTheSign = 10,
+        T_C3_DollWithBottle = 11,
+        T_C3_DollWithGlasses = 12,
+        T_C3_DefeatTheDemon = 13,
+        T_C4_GetRice = 14,
+        T_C4_GetJossStick = 15,
+        LookInInventory = 16
+    };
+
     kami::Ref<kami::Node> rectTransform;
     Source notifySource = Source::Default;
     bool initiated = false;
@@ -36,6 +58,12 @@ public:
     void AskExitGame() { Open(Source::ExitGame); }
     void InventoryFull() { Open(Source::InventoryFull); }
     void ShowNoInternet() { Open(Source::NoInternet); }
+    // Offers an item (a reward, or one tapped in the archive). Until the box is built the offer
+    // is only recorded: nothing is shown, so nothing waits for an answer.
+    kami::Ref<GameItem> currentReward;
+    bool showNewItem = false;
+    void GetReward(GameItem* reward, bool showItem);
+    void GetItemFromArchive(GameItem* gItem);
     // The box's start routine, run by the game manager when the game starts.
     void Start() override;
     [[nodiscard]] bool IsShown() const;
