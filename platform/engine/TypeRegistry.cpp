@@ -390,8 +390,11 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
         }
         if (!d.fixedLength) d.resize(p, v.items.size());
         bool ok = true;
-        for (std::size_t i = 0; i < v.items.size(); ++i)
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+            ctx.where.push_back({i, nullptr});
             ok &= FromValue(*d.element, d.at(p, i), v.items[i], ctx);
+            ctx.where.pop_back();
+        }
         return ok;
     }
     case TypeDesc::Kind::Record: {
@@ -412,7 +415,9 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
                 ok = false;
                 continue;
             }
+            ctx.where.push_back({0, f});
             ok &= FromValue(*f->type, f->address(p), item, ctx);
+            ctx.where.pop_back();
         }
         return ok;
     }

@@ -21,6 +21,7 @@ class Node;
 struct TypeInfo;
 struct TypeDesc;
 struct MethodInfo;
+struct FieldInfo;
 
 // Maps the ids of a copied tree's originals to their copies (Instantiate).
 using RemapTable = std::unordered_map<ObjectId, ObjectId, ObjectIdHash>;
@@ -31,10 +32,20 @@ class LoadContext {
 public:
     virtual ~LoadContext() = default;
     virtual void Error(int line, std::string message) = 0;
-    // `slot` points at a Ref<...> field (described by `desc`), to be set once `path` resolves.
+    // `slot` points at a Ref<...> (described by `desc`), to be set once `path` resolves. The slot is
+    // only good until the value around it changes (a list is resized when its field is set again):
+    // a reference resolved later is found again from `where`, not kept as this pointer.
     virtual void DeferReference(void* slot, const TypeDesc* desc, std::string path, int line) = 0;
     // A shared asset of `kind` ("sprite", "clip", ...) at `path`; null (after an Error) if missing.
     virtual std::shared_ptr<void> LoadAsset(std::string_view kind, const std::string& path, int line) = 0;
+
+    // The way from the field being read down to the value being read now: one step per list item
+    // (its index) or record field. Kept by FromValue.
+    struct Step {
+        std::size_t index = 0;
+        const FieldInfo* field = nullptr; // a record's field; none: a list item
+    };
+    std::vector<Step> where;
 };
 
 // Base of shared assets named by path in content (sprites, clips, fonts, controllers, prefabs).

@@ -314,6 +314,47 @@ TEST(Content, BrokenFilesAreReportedWithFileLineAndReason) {
     }
 }
 
+// A list field given twice in one file (a duplicate key, which YAML readers accept, or two overrides of
+// one node) is refused with both lines, and the references read from its first value resolve into
+// nothing freed when the second value resizes the list.
+TEST(Content, AFieldSetTwiceInOneFileIsRefusedWithBothLines) {
+    struct Case {
+        const char* name;
+        const char* screen;
+        int first, second;
+    };
+    const Case cases[] = {
+        {"duplicate key",
+         "nodes:\n  - name: A\n    components:\n      - type: Everything\n"
+         "        lines: [{speaker: /A}]\n"
+         "        lines: [{text: a}, {text: b}, {text: c}, {text: d}, {text: e}, {text: f}, {text: g}]\n",
+         5, 6},
+        {"two overrides of one path",
+         "nodes:\n  - prefab: door.yaml\n    overrides:\n"
+         "      - path: Knob\n        components: [{type: Everything, lines: [{speaker: /Door}]}]\n"
+         "      - path: Knob\n"
+         "        components: [{type: Everything, lines: [{}, {}, {}, {}, {}, {}, {}, {}, {}]}]\n",
+         5, 7},
+    };
+    for (const Case& c : cases) {
+        ContentDir dir;
+        dir.Write("prefabs/door.yaml", kDoorPrefab);
+        dir.Write("screens/Twice.yaml", c.screen);
+        std::vector<ContentError> errors;
+        auto roots = ContentLoader::LoadScreen("Twice", errors);
+        EXPECT_TRUE(roots.empty()) << c.name;
+        bool found = false;
+        for (auto& e : errors)
+            if (e.message.find("\"lines\" is set twice") != std::string::npos) {
+                found = true;
+                EXPECT_EQ(e.line, c.second) << c.name << ": " << e.ToString();
+                EXPECT_NE(e.message.find("line " + std::to_string(c.first)), std::string::npos)
+                    << c.name << ": " << e.ToString();
+            }
+        EXPECT_TRUE(found) << c.name << ": got " << (errors.empty() ? "no error" : errors[0].ToString());
+    }
+}
+
 TEST(Content, ABrokenScreenIsRefusedAndTheGameGoesOn) {
     ContentDir dir;
     dir.Write("screens/Good.yaml", "nodes:\n  - name: G\n");
