@@ -14,6 +14,7 @@ struct Registry {
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName;
     std::unordered_map<std::type_index, TypeInfo*> byType;
     std::map<std::string, const TypeDesc*, std::less<>> enums;
+    std::vector<const TypeDesc*> allEnums; // the values of `enums`
 };
 
 Registry& TheRegistry() {
@@ -62,7 +63,15 @@ const TypeDesc* TypeRegistry::FindEnum(std::string_view name) {
 }
 
 void TypeRegistry::AddEnum(const TypeDesc* desc) {
-    TheRegistry().enums[desc->name] = desc;
+    Registry& r = TheRegistry();
+    r.enums[desc->name] = desc;
+    r.allEnums.clear();
+    for (auto& [name, d] : r.enums)
+        r.allEnums.push_back(d);
+}
+
+const std::vector<const TypeDesc*>& TypeRegistry::AllEnums() {
+    return TheRegistry().allEnums;
 }
 
 const TypeInfo* TypeDesc::Record() const {
