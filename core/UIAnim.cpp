@@ -213,32 +213,26 @@ void UIAnim::Update() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<UIAnim::SetTo>("UIAnim.SetTo", {{"None", 0},
-                                                       {"ShowInventory", 1},
-                                                       {"ShowDialogueButton", 2},
-                                                       {"ShowArchive", 3},
-                                                       {"HideAll", 4},
-                                                       {"HideInventory", 5},
-                                                       {"HideInstant", 6}});
+    kami::RegisterEnum<UIAnim::SetTo>("UIAnim.SetTo");
     kami::Register<UIAnim>("UIAnim")
-        .Field("anim", &UIAnim::anim)
-        .Field("archiveOffesetTiledPos", &UIAnim::archiveOffesetTiledPos)
-        .Field("vZero", &UIAnim::vZero)
-        .Field("offsetY", &UIAnim::offsetY)
-        .Field("fadeWhiteBG", &UIAnim::fadeWhiteBG)
-        .Field("whiteColor", &UIAnim::whiteColor)
-        .Field("baseColor", &UIAnim::baseColor)
-        .Field("clearColor", &UIAnim::clearColor)
-        .Runtime("tiledRT", &UIAnim::tiledRT)
-        .Runtime("animInt", &UIAnim::animInt)
-        .Runtime("initiated", &UIAnim::initiated)
-        .Runtime("setoState", &UIAnim::setoState)
-        .Runtime("fadeToWhite", &UIAnim::fadeToWhite)
-        .Runtime("fadeColor", &UIAnim::fadeColor)
-        .Runtime("animateTileIn", &UIAnim::animateTileIn)
-        .Runtime("animateTileOut", &UIAnim::animateTileOut)
-        .Runtime("tilesActive", &UIAnim::tilesActive)
-        .Runtime("fadePerc", &UIAnim::fadePerc)
-        .Runtime("fadeWaitTime", &UIAnim::fadeWaitTime)
-        .Method("QuickFlash", &UIAnim::QuickFlash);
+        .KAMI_FIELD(anim)
+        .KAMI_FIELD(archiveOffesetTiledPos)
+        .KAMI_FIELD(vZero)
+        .KAMI_FIELD(offsetY)
+        .KAMI_FIELD(fadeWhiteBG)
+        .KAMI_FIELD(whiteColor)
+        .KAMI_FIELD(baseColor)
+        .KAMI_FIELD(clearColor)
+        .KAMI_RUNTIME(tiledRT)
+        .KAMI_RUNTIME(animInt)
+        .KAMI_RUNTIME(initiated)
+        .KAMI_RUNTIME(setoState)
+        .KAMI_RUNTIME(fadeToWhite)
+        .KAMI_RUNTIME(fadeColor)
+        .KAMI_RUNTIME(animateTileIn)
+        .KAMI_RUNTIME(animateTileOut)
+        .KAMI_RUNTIME(tilesActive)
+        .KAMI_RUNTIME(fadePerc)
+        .KAMI_RUNTIME(fadeWaitTime)
+        .KAMI_METHOD(QuickFlash);
 }

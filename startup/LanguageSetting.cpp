@@ -11,9 +11,6 @@ void LanguageSetting::CheckLanguage() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language",
-                                                  {{"English", 0}, {"Chinese", 1}, {"Japanese", 2}});
-    kami::Register<LanguageSetting>("LanguageSetting")
-        .Static("languageInt", &LanguageSetting::languageInt)
-        .Static("language", &LanguageSetting::language);
+    kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language");
+    kami::Register<LanguageSetting>("LanguageSetting").KAMI_STATIC(languageInt).KAMI_STATIC(language);
 }

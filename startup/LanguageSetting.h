@@ -1,12 +1,13 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 
 // The start screen's controller. The game core uses only the language statics and the
 // stored-language check; the start-up flow completes this class.
 class LanguageSetting final : public kami::Component {
 public:
-    enum class Language { English = 0, Chinese = 1, Japanese = 2 };
+    KAMI_ENUM(Language, English = 0, Chinese = 1, Japanese = 2);
 
     static inline Language language = Language::English;
     static inline int languageInt = 0;

@@ -1,3 +1,4 @@
+#include "platform/engine/EnumList.h"
 #include "tests/dialogue/DialogueFixture.h"
 
 #include "platform/audio/AudioSource.h"
@@ -17,14 +18,14 @@ namespace {
 // presenter's list completes.
 class GroupProbe final : public kami::Component {
 public:
-    enum class CheckEnd { None = 0, Win = 1 };
+    KAMI_ENUM(CheckEnd, None = 0, Win = 1);
     std::vector<CheckEnd> calls;
     void Actions(CheckEnd c) { calls.push_back(c); }
 };
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<GroupProbe::CheckEnd>("GroupProbe.CheckEnd", {{"None", 0}, {"Win", 1}});
-    kami::Register<GroupProbe>("GroupProbe").Method("Actions", &GroupProbe::Actions);
+    kami::RegisterEnum<GroupProbe::CheckEnd>("GroupProbe.CheckEnd");
+    kami::Register<GroupProbe>("GroupProbe").KAMI_METHOD(Actions);
 }
 
 GroupProbe* InstallGroup(DialogueFixture& f) {
