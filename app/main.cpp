@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     kami::AudioSystem::RegisterAssetKinds();
     if (options.checkContent) return CheckContent();
     NewGameManager::developmentChapter = options.testChapter;
+    NewGameManager::developmentLanguage = options.testLanguage;
+    NewGameManager::developmentRun = options.dev;
     if (options.testChapter > 0 && options.screen.empty()) options.screen = "KamishibaiStory";
     int result;
     if (!options.scenario.empty()) {

@@ -86,6 +86,11 @@ void NewGameManager::Awake() {
     instance = this;
     if (!canvasRect) canvasRect = GetNode()->Root();
     if (developmentChapter > 0) testChapters = developmentChapter;
+    if (developmentLanguage >= 0) setTestLanguage = developmentLanguage;
+}
+
+bool NewGameManager::DevelopmentRun() {
+    return developmentRun || developmentChapter > 0 || developmentLanguage >= 0;
 }
 
 // The start-up steps run in the first OnEnable (the manager runs before every other component),
@@ -97,6 +102,9 @@ void NewGameManager::OnEnable() {
     LoadPlayer(false);
     OffsetUI();
     if (NewNotify* box = notifyScript.Get()) box->Start();
+    // The development overrides of the screen are for development runs only: a player's game
+    // never starts in a test chapter or language.
+    if (!DevelopmentRun()) return;
     if (testChapters > 0) {
         currentLevel = ublockedLevels = testChapters;
         if (testSettings) {
@@ -106,10 +114,8 @@ void NewGameManager::OnEnable() {
             currentLevelSetting = allLevelsInst[currentLevel - 1];
         }
     }
-    if (setTestLanguage != 0) {
-        LanguageSetting::languageInt = setTestLanguage;
-        LanguageSetting::language = static_cast<LanguageSetting::Language>(setTestLanguage);
-    }
+    // English is language 0, so a language given on the command line counts even when it is 0.
+    if (setTestLanguage != 0 || developmentLanguage >= 0) LanguageSetting::Apply(setTestLanguage);
 }
 
 void NewGameManager::Start() {
@@ -125,7 +131,8 @@ void NewGameManager::OnDestroy() {
 }
 
 void NewGameManager::LoadPlayer(bool reinstantiate) {
-    if (testChapters > 0) currentLevel = ublockedLevels = testChapters;
+    const bool development = DevelopmentRun();
+    if (development && testChapters > 0) currentLevel = ublockedLevels = testChapters;
     bool empty = true;
     for (auto& r : allLevelsInst)
         empty &= !r;
@@ -138,7 +145,7 @@ void NewGameManager::LoadPlayer(bool reinstantiate) {
     SaveLoadManager::LoadPlayer(PlayerData::DataType::DudodoruzoGame);
     if (currentLevel >= 1 && currentLevel <= static_cast<int>(allLevelsInst.size()))
         currentLevelSetting = allLevelsInst[currentLevel - 1];
-    if (testSettings) currentLevelSetting = testSettings;
+    if (development && testSettings) currentLevelSetting = testSettings;
     if (reinstantiate)
         if (SceneSettings* level = currentLevelSetting.Get()) level->GetNode()->SetActive(true);
 }
@@ -313,11 +320,13 @@ void NewGameManager::SetUIScene(UIType type, bool isTiled) {
     case UIType::MainMenu:
         archiveActive = false;
         Show(mainMenuRT, true);
-        if (currentUI != UIType::FirstMainMenu && mainMenuScript) {
+        if (currentUI != UIType::FirstMainMenu) {
+            // The archive flag is the game's own state: it is cleared with or without a menu
+            // component to animate.
             if (currentUI == UIType::SelectStory) {
-                mainMenuScript->SetAnim(NewMainMenuScript::AnimName::ShowStoryStill, 0);
+                if (mainMenuScript) mainMenuScript->SetAnim(NewMainMenuScript::AnimName::ShowStoryStill, 0);
             } else {
-                mainMenuScript->SetAnim(NewMainMenuScript::AnimName::Static, 0);
+                if (mainMenuScript) mainMenuScript->SetAnim(NewMainMenuScript::AnimName::Static, 0);
                 inGameArchive = false;
             }
         }
@@ -473,15 +482,22 @@ void NewGameManager::HitObjectNow(Node* tr, bool repeated, float perc) {
     hitPerc = perc;
     if (!tr) return;
     if (repeated) {
-        StartRoutine(Shake(tr));
+        StartRoutine(Shake(tr, std::make_shared<float>(perc)));
         return;
     }
-    if (GetEngine().Routines().IsRunning(HitCo) && rectTr.Get() == tr) return;
+    if (GetEngine().Routines().IsRunning(HitCo) && rectTr.Get() == tr) {
+        // The remembered shake of this element goes on with the new strength.
+        if (hitCoPerc) *hitCoPerc = perc;
+        return;
+    }
     rectTr = tr;
-    HitCo = StartRoutine(Shake(tr));
+    hitCoPerc = std::make_shared<float>(perc);
+    HitCo = StartRoutine(Shake(tr, hitCoPerc));
 }
 
-kami::Routine NewGameManager::Shake(Node* trPtr) {
+// Each shake has its own strength, read at each step, so shakes that overlap never take each
+// other's.
+kami::Routine NewGameManager::Shake(Node* trPtr, std::shared_ptr<float> strength) {
     kami::Ref<Node> tr = trPtr;
     // Overlapping shakes of one element share its rest position, so the last one to end puts it
     // back exactly where it was.
@@ -498,7 +514,7 @@ kami::Routine NewGameManager::Shake(Node* trPtr) {
     static constexpr Step steps[] = {{-20, 0.02f}, {40, 0.02f}, {-10, 0.05f}, {20, 0.05f}};
     for (const Step& s : steps) {
         if (!tr) break;
-        tr->rect.anchoredPosition += Vector2{s.d, s.d} * hitPerc;
+        tr->rect.anchoredPosition += Vector2{s.d, s.d} * *strength;
         co_await kami::WaitForSeconds{s.wait};
     }
     auto mine =
@@ -659,6 +675,9 @@ void NewGameManager::FadeOutBGM() {
             music->volume -= GetEngine().time.deltaTime;
             if (music->volume > 0) return;
             music->volume = 0;
+        } else if (startPlays) {
+            // No music channel to wait for: the fade goes on until the start music is out.
+            return;
         }
     }
     if (music) music->Stop();
@@ -854,7 +873,7 @@ kami::Routine NewGameManager::Curtain(KTriggers trigger, KTriggers playLater) {
 
 void NewGameManager::StartStory() {
     ShowButton(dialogueButton, true);
-    SceneSettings* level = testSettings ? testSettings.Get()
+    SceneSettings* level = testSettings && DevelopmentRun() ? testSettings.Get()
                            : (currentLevel >= 1 && currentLevel <= static_cast<int>(allLevelsInst.size()))
                                ? allLevelsInst[currentLevel - 1].Get()
                                : nullptr;
@@ -886,8 +905,16 @@ void NewGameManager::StartScene(NewSceneScript* scene) {
     scene->SolvedPuzzle();
     if (uiAnimator) uiAnimator->PlayUIAnim(UIAnim::SetTo::ShowDialogueButton, true, false);
     SetCurrentScene(scene);
-    if (GetDialogueManager()) dialogueManager->StartDialogue(currentScene->dialogues);
+    // Set before the dialogue starts: a list without lines completes at once and ends the scene,
+    // which clears it again.
     storyOnGoing = true;
+    // Looked up and started in the same call (the lookup alone answers "not yet" for its frame);
+    // without any presenter the frame loop retries the start.
+    GetDialogueManager();
+    if (NewDialogueManager* presenter = dialogueManager.Get())
+        presenter->StartDialogue(currentScene->dialogues);
+    else
+        dialogueInitated = true;
 }
 
 void NewGameManager::SetCurrentScene(NewSceneScript* scn) {

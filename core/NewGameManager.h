@@ -171,6 +171,13 @@ public:
 
     // Development: the chapter given with --test-chapter, entered behind the curtain at once.
     static inline int developmentChapter = 0;
+    // Development: the language given with --test-language (-1: none).
+    static inline int developmentLanguage = -1;
+    // Development: --dev; the screen's own overrides (testChapters, testSettings,
+    // setTestLanguage) are honoured.
+    static inline bool developmentRun = false;
+    // A development run: --dev, --test-chapter or --test-language.
+    [[nodiscard]] static bool DevelopmentRun();
 
     void Awake() override;
     void OnEnable() override;
@@ -185,7 +192,7 @@ private:
     void FadeOutBGM();
     void StartStory();
     kami::Node* MakeChapterCopy(std::size_t index);
-    kami::Routine Shake(kami::Node* tr);
+    kami::Routine Shake(kami::Node* tr, std::shared_ptr<float> strength);
     kami::Routine RestartScreen();
     kami::Routine InternetCheck(bool manual);
     kami::Routine Curtain(KTriggers trigger, KTriggers playLater);
@@ -200,4 +207,6 @@ private:
         int running = 0;
     };
     std::vector<ShakeRest> shakeRests;
+    // The strength of the remembered shake (`HitCo`).
+    std::shared_ptr<float> hitCoPerc;
 };

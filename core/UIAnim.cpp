@@ -125,6 +125,7 @@ void UIAnim::SlideTilesOut() {
     if (kami::Node* t = tiledRT.Get()) t->rect.anchoredPosition = vZero;
     animateTileOut = true;
     animateTileIn = false;
+    tileSlideStarted = false;
 }
 
 void UIAnim::HideTilesNow() {
@@ -133,6 +134,7 @@ void UIAnim::HideTilesNow() {
         t->SetActive(false);
     }
     animateTileIn = animateTileOut = tilesActive = false;
+    tileSlideStarted = false;
 }
 
 void UIAnim::FadeOutToWhite(bool reset, bool instant, int siblingIndex) {
@@ -200,11 +202,14 @@ void UIAnim::Update() {
             animateTileIn = false;
         }
     } else if (animateTileOut) {
-        // The slide waits while the end-scene group is shown, and follows the bottom UI's run.
+        // The slide waits while the end-scene group is shown. It starts once the bottom UI's state
+        // is a fifth through and then runs to its end: a state shorter than the slide would
+        // otherwise stop it half-way, with the tiles left on screen.
         NewGameManager* gm = NewGameManager::instance.Get();
         const bool endGroupShown = gm && gm->endScnGroup && gm->endScnGroup->ActiveInHierarchy();
         const float t = anim ? anim->GetCurrentAnimatorStateInfo(0).normalizedTime : 1;
-        if (!endGroupShown && t >= 0.2f && t <= 1.0f) {
+        if (!endGroupShown && t >= 0.2f && t <= 1.0f) tileSlideStarted = true;
+        if (!endGroupShown && tileSlideStarted) {
             Vector2& p = tiles->rect.anchoredPosition;
             p = Vector2::Lerp(p, archiveOffesetTiledPos, 5 * dt);
             if (Distance(p, archiveOffesetTiledPos) < 0.1f) HideTilesNow();

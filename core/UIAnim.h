@@ -51,4 +51,6 @@ private:
     void HideTilesNow();
     kami::Routine DisableSceneAnimAfter(float seconds);
     bool firstEnable = true;
+    // The tiles' slide out has begun (the bottom UI's state reached its 20 % point).
+    bool tileSlideStarted = false;
 };

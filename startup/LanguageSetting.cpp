@@ -10,6 +10,12 @@ void LanguageSetting::CheckLanguage() {
     language = static_cast<Language>(stored);
 }
 
+void LanguageSetting::Apply(int index) {
+    if (index < 0 || index > 2) return;
+    languageInt = index;
+    language = static_cast<Language>(index);
+}
+
 KAMI_REGISTER_TYPES {
     kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language");
     kami::Register<LanguageSetting>("LanguageSetting").KAMI_STATIC(languageInt).KAMI_STATIC(language);

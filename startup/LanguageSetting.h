@@ -14,4 +14,7 @@ public:
 
     // Applies the language stored in the preferences ("Language"; English when absent).
     static void CheckLanguage();
+    // Applies `index` (0 English, 1 Chinese, 2 Japanese) for this run without storing it; any
+    // other index leaves the language as it is.
+    static void Apply(int index);
 };

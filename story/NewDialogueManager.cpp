@@ -433,25 +433,32 @@ kami::Routine NewDialogueManager::TypeText(std::string message) {
     SetText(HiddenFrom(message, 0, tag));
     textCount = 1;
     const int length = CharacterCount(message);
+    bool hidden = false;
     if (length == 1) {
         RandomizeSfx(typeSound1, typeSound2, false);
         co_await kami::WaitForSeconds{letterPause};
     } else {
         for (int i = 1; i < length; ++i) {
             // Emptied while typing: the line was hidden.
-            if (kami::Text* t = textComp.Get(); t && t->text.empty()) break;
+            if (kami::Text* t = textComp.Get(); t && t->text.empty()) {
+                hidden = true;
+                break;
+            }
             SetText(HiddenFrom(message, i, tag));
             ++textCount;
             RandomizeSfx(typeSound1, typeSound2, false);
             co_await kami::WaitForSeconds{letterPause};
         }
     }
-    SetText(message);
+    // Hidden during the last wait counts as well.
+    if (kami::Text* t = textComp.Get(); t && t->text.empty()) hidden = true;
+    // A hidden line stays hidden, is not read, and is typed again on the next advance.
+    if (!hidden) SetText(message);
     setThoughts = false;
     typing = false;
     ownsTyping = false;
     // A line without text has nothing to type and counts as read at once.
-    if (textCount == length || length == 0) {
+    if (!hidden && (textCount == length || length == 0)) {
         ++clickCount;
         letterPause = 0.03f;
         textCount = 0;
