@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "platform/engine/Math.h"
 
 #include <vector>
@@ -18,7 +19,7 @@ class GameItem;
 // the save record.
 class ArchiveScript final : public kami::Component {
 public:
-    enum class ArchiveSets { A = 0, B = 13, C = 25 };
+    KAMI_ENUM(ArchiveSets, A = 0, B = 13, C = 25);
 
     bool setArchive = false;
     std::vector<int> allCollectableItems;

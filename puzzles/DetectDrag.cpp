@@ -63,8 +63,8 @@ void CheckTargets(const kami::Node& node, std::vector<std::string>& problems) {
 
 KAMI_REGISTER_TYPES {
     kami::Register<DetectDrag>("DetectDrag")
-        .Field("scenePuzzles", &DetectDrag::scenePuzzles)
-        .Runtime("enabledPuzzle", &DetectDrag::enabledPuzzle)
+        .KAMI_FIELD(scenePuzzles)
+        .KAMI_RUNTIME(enabledPuzzle)
         .Check([](const DetectDrag& d, std::vector<std::string>& problems) {
             // Every drop target the drag can touch in this scene's tree decides through its
             // ScenePuzzles.

@@ -261,40 +261,24 @@ void Draggable::OnTriggerExit2D(kami::Collider2D* other) {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<Draggable::InteractWith>("Draggable.InteractWith", {{"None", 0},
-                                                                           {"Shae", 1},
-                                                                           {"Yu", 2},
-                                                                           {"Demon", 3},
-                                                                           {"Ghost", 4},
-                                                                           {"Battery", 5},
-                                                                           {"Flashlight", 6},
-                                                                           {"WaterBottle", 7},
-                                                                           {"Hand", 8},
-                                                                           {"BoxOfMask", 9},
-                                                                           {"MeasuringTape", 10},
-                                                                           {"Glasses", 11},
-                                                                           {"ToiletPaper", 12},
-                                                                           {"Icecream", 13},
-                                                                           {"Rice", 14},
-                                                                           {"JossStick", 15},
-                                                                           {"AlarmClock", 16}});
+    kami::RegisterEnum<Draggable::InteractWith>("Draggable.InteractWith");
     kami::Register<Draggable>("Draggable")
-        .Runtime("rT", &Draggable::rT)
-        .Runtime("image", &Draggable::image)
-        .Runtime("largerScale", &Draggable::largerScale)
-        .Runtime("oriScale", &Draggable::oriScale)
-        .Runtime("oriPos", &Draggable::oriPos)
-        .Field("greyColor", &Draggable::greyColor)
-        .Field("whiteColor", &Draggable::whiteColor)
-        .Runtime("gItem", &Draggable::gItem)
-        .Field("itemName", &Draggable::itemName)
-        .Field("interactionName", &Draggable::interactionName)
-        .Static("currentDrag", &Draggable::currentDrag)
-        .Runtime("hidden", &Draggable::hidden)
-        .Field("offsetPos", &Draggable::offsetPos)
-        .Runtime("canDrag", &Draggable::canDrag)
-        .Static("interactablePuzzle", &Draggable::interactablePuzzle)
-        .Runtime("bagSlot", &Draggable::bagSlot)
-        .Static("detectedBagSlot", &Draggable::detectedBagSlot)
-        .Method("Drag", &Draggable::Drag);
+        .KAMI_RUNTIME(rT)
+        .KAMI_RUNTIME(image)
+        .KAMI_RUNTIME(largerScale)
+        .KAMI_RUNTIME(oriScale)
+        .KAMI_RUNTIME(oriPos)
+        .KAMI_FIELD(greyColor)
+        .KAMI_FIELD(whiteColor)
+        .KAMI_RUNTIME(gItem)
+        .KAMI_FIELD(itemName)
+        .KAMI_FIELD(interactionName)
+        .KAMI_STATIC(currentDrag)
+        .KAMI_RUNTIME(hidden)
+        .KAMI_FIELD(offsetPos)
+        .KAMI_RUNTIME(canDrag)
+        .KAMI_STATIC(interactablePuzzle)
+        .KAMI_RUNTIME(bagSlot)
+        .KAMI_STATIC(detectedBagSlot)
+        .KAMI_METHOD(Drag);
 }

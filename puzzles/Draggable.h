@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "platform/engine/Math.h"
 #include "platform/ui/PointerEventData.h"
 #include "puzzles/GameItem.h"
@@ -17,25 +18,9 @@ class ScenePuzzles;
 // sends it home to its slot with a short bounce. One item is dragged at a time.
 class Draggable final : public kami::Component, public kami::IDragHandler {
 public:
-    enum class InteractWith {
-        None = 0,
-        Shae = 1,
-        Yu = 2,
-        Demon = 3,
-        Ghost = 4,
-        Battery = 5,
-        Flashlight = 6,
-        WaterBottle = 7,
-        Hand = 8,
-        BoxOfMask = 9,
-        MeasuringTape = 10,
-        Glasses = 11,
-        ToiletPaper = 12,
-        Icecream = 13,
-        Rice = 14,
-        JossStick = 15,
-        AlarmClock = 16
-    };
+    KAMI_ENUM(InteractWith, None = 0, Shae = 1, Yu = 2, Demon = 3, Ghost = 4, Battery = 5, Flashlight = 6,
+              WaterBottle = 7, Hand = 8, BoxOfMask = 9, MeasuringTape = 10, Glasses = 11, ToiletPaper = 12,
+              Icecream = 13, Rice = 14, JossStick = 15, AlarmClock = 16);
 
     kami::Ref<kami::Node> rT;
     kami::Ref<kami::Image> image;

@@ -67,39 +67,24 @@ void GameItem::ShowItemInfo() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<GameItem::GameItemNames>("GameItem.GameItemNames", {{"None", 0},
-                                                                           {"Virus", 1},
-                                                                           {"Shae", 2},
-                                                                           {"Yu", 3},
-                                                                           {"Battery", 4},
-                                                                           {"Flashlight", 5},
-                                                                           {"WaterBottle", 6},
-                                                                           {"MeasuringTape", 7},
-                                                                           {"BoxOfMask", 8},
-                                                                           {"Hand", 9},
-                                                                           {"Glasses", 10},
-                                                                           {"ToiletPaper", 11},
-                                                                           {"Icecream", 12},
-                                                                           {"Rice", 13},
-                                                                           {"JossStick", 14},
-                                                                           {"AlarmClock", 15}});
+    kami::RegisterEnum<GameItem::GameItemNames>("GameItem.GameItemNames");
     kami::Register<GameItem>("GameItem")
-        .Field("rT", &GameItem::rT)
-        .Field("img", &GameItem::img)
-        .Field("itemName", &GameItem::itemName)
-        .Field("itemNameE", &GameItem::itemNameE)
-        .Field("itemNameC", &GameItem::itemNameC)
-        .Field("itemNameJ", &GameItem::itemNameJ)
-        .Field("itemDesE", &GameItem::itemDesE)
-        .Field("itemDesC", &GameItem::itemDesC)
-        .Field("itemDesJ", &GameItem::itemDesJ)
-        .Runtime("itemNameStr", &GameItem::itemNameStr)
-        .Runtime("itemDesStr", &GameItem::itemDesStr)
-        .Runtime("dragScript", &GameItem::dragScript)
-        .Runtime("inBag", &GameItem::inBag)
-        .Runtime("isHidden", &GameItem::isHidden)
-        .Runtime("isUnlocked", &GameItem::isUnlocked)
-        .Runtime("archiveButton", &GameItem::archiveButton)
-        .Runtime("inArchiveSet", &GameItem::inArchiveSet)
-        .Method("ShowItemInfo", &GameItem::ShowItemInfo);
+        .KAMI_FIELD(rT)
+        .KAMI_FIELD(img)
+        .KAMI_FIELD(itemName)
+        .KAMI_FIELD(itemNameE)
+        .KAMI_FIELD(itemNameC)
+        .KAMI_FIELD(itemNameJ)
+        .KAMI_FIELD(itemDesE)
+        .KAMI_FIELD(itemDesC)
+        .KAMI_FIELD(itemDesJ)
+        .KAMI_RUNTIME(itemNameStr)
+        .KAMI_RUNTIME(itemDesStr)
+        .KAMI_RUNTIME(dragScript)
+        .KAMI_RUNTIME(inBag)
+        .KAMI_RUNTIME(isHidden)
+        .KAMI_RUNTIME(isUnlocked)
+        .KAMI_RUNTIME(archiveButton)
+        .KAMI_RUNTIME(inArchiveSet)
+        .KAMI_METHOD(ShowItemInfo);
 }

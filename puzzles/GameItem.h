@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "puzzles/ArchiveScript.h"
 
 #include <string>
@@ -16,24 +17,9 @@ class Draggable;
 // lies (a bag slot, an archive slot or nowhere) and whether the player has collected it.
 class GameItem final : public kami::Component {
 public:
-    enum class GameItemNames {
-        None = 0,
-        Virus = 1,
-        Shae = 2,
-        Yu = 3,
-        Battery = 4,
-        Flashlight = 5,
-        WaterBottle = 6,
-        MeasuringTape = 7,
-        BoxOfMask = 8,
-        Hand = 9,
-        Glasses = 10,
-        ToiletPaper = 11,
-        Icecream = 12,
-        Rice = 13,
-        JossStick = 14,
-        AlarmClock = 15
-    };
+    KAMI_ENUM(GameItemNames, None = 0, Virus = 1, Shae = 2, Yu = 3, Battery = 4, Flashlight = 5,
+              WaterBottle = 6, MeasuringTape = 7, BoxOfMask = 8, Hand = 9, Glasses = 10, ToiletPaper = 11,
+              Icecream = 12, Rice = 13, JossStick = 14, AlarmClock = 15);
 
     kami::Ref<kami::Node> rT;
     kami::Ref<kami::Image> img;

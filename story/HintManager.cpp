@@ -4,10 +4,10 @@
 
 KAMI_REGISTER_TYPES {
     kami::Register<HintManager>("HintManager")
-        .Runtime("resetCount", &HintManager::resetCount)
-        .Runtime("hintBtnUpdates", &HintManager::hintBtnUpdates)
-        .Method("ResetHint", &HintManager::ResetHint)
-        .Static("hintType", &HintManager::hintType)
-        .Static("obviousHint", &HintManager::obviousHint)
-        .Method("SetHintBtn", &HintManager::SetHintBtn);
+        .KAMI_RUNTIME(resetCount)
+        .KAMI_RUNTIME(hintBtnUpdates)
+        .KAMI_METHOD(ResetHint)
+        .KAMI_STATIC(hintType)
+        .KAMI_STATIC(obviousHint)
+        .KAMI_METHOD(SetHintBtn);
 }
