@@ -179,8 +179,10 @@ void ArchiveScript::Update() {
     if (!a) return;
     const kami::AnimatorStateInfo info = a->GetCurrentAnimatorStateInfo(0);
     const bool opening = info.IsName("ShowArchive_MainMenu");
-    // A new play of the opening starts again from 0; within one play the time only grows.
+    // A new play of the opening starts again from 0; within one play the time only grows. Each
+    // play refreshes once, also when an earlier one was cut short before its flag was cleared.
     if (!opening || info.normalizedTime < lastOpeningTime) lastOpeningTime = -1;
+    if (opening && lastOpeningTime < 0) setArchive = false;
     if (opening && !setArchive && lastOpeningTime < 0) {
         // Refreshed once per opening, as early as a frame lets it: a long frame that jumps past
         // the first half of the animation still refreshes.
@@ -189,6 +191,11 @@ void ArchiveScript::Update() {
     }
     if (opening) lastOpeningTime = std::max(info.normalizedTime, 0.0f);
     if (setArchive && info.normalizedTime > 0.75f) setArchive = false;
+}
+
+void ArchiveScript::OnDisable() {
+    // The panel's animator starts its opening afresh when the panel is shown again.
+    lastOpeningTime = -1;
 }
 
 void ArchiveScript::InitArchive() {
@@ -304,7 +311,13 @@ void ArchiveScript::SwitchArchiveSets(int dir) {
         if (n >= static_cast<int>(allGItemInst.size())) continue;
         GameItem* copy = allGItemInst[n].Get();
         if (!copy) continue;
-        if (BagSlot* slot = Slot(s)) slot->GetNode()->SetActive(true);
+        BagSlot* slot = Slot(s);
+        if (slot) slot->GetNode()->SetActive(true);
+        // The lifted mark shows where an item out in the bag belongs, on its own page only.
+        if (kami::Node* lifted = slot ? slot->isArchiveSlot.Get() : nullptr) {
+            const BagSlot* in = copy->inBag.Get();
+            lifted->SetActive(in && !in->isArchiveSlot);
+        }
         if (copy->isHidden) {
             ReturnToArchive(copy, s, false);
             Picture(Shadow(s), copy);

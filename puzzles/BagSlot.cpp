@@ -61,7 +61,11 @@ void BagSlot::AddToInventory(GameItem* gameItem, bool silent) {
         gameItem->dragScript = drag;
     }
     if (drag) drag->SetOriRect();
-    if (isArchiveSlot) gameItem->archiveButton = true;
+    if (isArchiveSlot) {
+        gameItem->archiveButton = true;
+        // The item is back: the slot no longer shows it lifted out.
+        isArchiveSlot->SetActive(false);
+    }
     SetBagState();
 }
 

@@ -1,5 +1,6 @@
 #include "story/NewNotify.h"
 
+#include "core/NewGameManager.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/TypeRegistry.h"
 #include "puzzles/GameItem.h"
@@ -18,6 +19,9 @@ void NewNotify::GetReward(GameItem* reward, bool showItem) {
     notifySource = Source::GetReward;
     currentReward = reward;
     showNewItem = showItem;
+    // Until the box asks, an offered reward is put away at once, as its "Close" answer does: the
+    // item waits in the archive, from where the player takes it into the bag.
+    if (NewGameManager* gm = NewGameManager::instance.Get(); gm && reward) gm->AddToInventory(reward, false);
 }
 
 void NewNotify::GetItemFromArchive(GameItem* gItem) {

@@ -28,8 +28,8 @@ public:
     void AskExitGame() { Open(Source::ExitGame); }
     void InventoryFull() { Open(Source::InventoryFull); }
     void ShowNoInternet() { Open(Source::NoInternet); }
-    // Offers an item (a reward, or one tapped in the archive). Until the box is built the offer
-    // is only recorded: nothing is shown, so nothing waits for an answer.
+    // Offers an item (a reward, or one tapped in the archive). Until the box is built nothing is
+    // shown and nothing waits for an answer: a reward is put away into the archive at once.
     kami::Ref<GameItem> currentReward;
     bool showNewItem = false;
     void GetReward(GameItem* reward, bool showItem);
