@@ -89,8 +89,12 @@ bool App::Start() {
 }
 
 bool App::Tick() {
+    // A frame first waits its turn, then takes the events that came meanwhile, steps and shows
+    // the result at once: what the player did is drawn by the frame that handled it.
+    const double seconds = backend->NextFrameTime();
     if (!backend->PumpEvents(*engine)) return false;
-    RunFrame(backend->NextFrameTime());
+    RunFrame(seconds);
+    backend->Present();
     return !quitRequested;
 }
 

@@ -13,6 +13,8 @@ public:
     virtual bool PumpEvents(Engine& engine) = 0;
     // Blocks until the next frame is due and returns its real duration in seconds.
     virtual double NextFrameTime() = 0;
+    // Shows what the step just run left (a window draws it; nothing else does).
+    virtual void Present() {}
     virtual void Close() {}
 };
 

@@ -207,28 +207,32 @@ bool SdlBackend::PumpEvents(Engine& e) {
     return keepRunning;
 }
 
-double SdlBackend::NextFrameTime() {
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+void SdlBackend::Present() {
     bool panels = ImmediateGui::HasPanels();
     bool changed = (engine && renderer->Prepare(*engine)) || dirty || panels;
-    if (changed && engine) {
-        SDL_RenderSetViewport(sdl, nullptr);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-        SDL_Rect area{areaX, areaY, areaW, areaH};
-        SDL_RenderSetViewport(sdl, &area);
-        renderer->Draw();
-        if (panels) {
-            int dw = 0, dh = 0;
-            SDL_GetRendererOutputSize(sdl, &dw, &dh);
-            devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
-        }
-        SDL_RenderPresent(sdl);
-        ++presented;
-        dirty = false;
+    pacedByVsync = false;
+    if (!changed || !engine) return;
+    SDL_RenderSetViewport(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    SDL_Rect area{areaX, areaY, areaW, areaH};
+    SDL_RenderSetViewport(sdl, &area);
+    renderer->Draw();
+    if (panels) {
+        int dw = 0, dh = 0;
+        SDL_GetRendererOutputSize(sdl, &dw, &dh);
+        devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
     }
+    SDL_RenderPresent(sdl);
+    ++presented;
+    dirty = false;
+    pacedByVsync = vsync;
+}
+
+double SdlBackend::NextFrameTime() {
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     // Vsync paces presented frames; every other frame sleeps out the rest of its 60th of a second.
-    if (!(vsync && changed)) {
+    if (!pacedByVsync) {
         double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
         if (elapsed < kFramePeriod) SDL_Delay(static_cast<Uint32>((kFramePeriod - elapsed) * 1000.0));
     }

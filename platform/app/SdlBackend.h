@@ -30,6 +30,7 @@ public:
     bool Open(Engine& engine) override;
     bool PumpEvents(Engine& engine) override;
     double NextFrameTime() override;
+    void Present() override;
     void Close() override;
 
     bool Screenshot(const std::string& file, std::string& error);
@@ -61,6 +62,8 @@ private:
     std::uint64_t lastTick = 0;
     std::uint64_t frameStart = 0;
     std::int64_t presented = 0;
+    // The last present waited for vsync, which paced that frame.
+    bool pacedByVsync = false;
 };
 
 // Makes the window backend for the options (the headless one when they ask for it).

@@ -150,8 +150,10 @@ TEST_F(Window, OpensShowsTheFixtureScreenTakesTapsAndSleepsWhenNothingChanges) {
     int clicks = 0;
     BuildFixtureScreen(engine.CreateRoot("Canvas"), clicks);
     auto frame = [&] {
+        const double seconds = backend.NextFrameTime();
         ASSERT_TRUE(backend.PumpEvents(engine));
-        engine.Step(backend.NextFrameTime());
+        engine.Step(seconds);
+        backend.Present();
     };
     for (int i = 0; i < 5; ++i)
         frame();
