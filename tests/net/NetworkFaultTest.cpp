@@ -293,6 +293,10 @@ TEST_F(NetworkFaultTest, RefusedSettingsWarnWithoutTheSecret) {
     }
     Settings::Set("net.connectivityTimeout", "-1");
     EXPECT_DOUBLE_EQ(kami::MakeConnectivityProbe()->Options().timeoutSeconds, 5.0);
+    Settings::Set("savedGames.store", "webdav");
+    Settings::Set("savedGames.webdavUrl", "http://127.0.0.1:1/saves/");
+    Settings::Set("savedGames.allowPlainHttp", "perhaps");
+    EXPECT_NE(kami::StoredSavedGames::FromSettings(), nullptr);
 
     std::lock_guard lock(logMutex);
     EXPECT_EQ(logged.find("secretpw"), std::string::npos) << logged;
@@ -300,7 +304,8 @@ TEST_F(NetworkFaultTest, RefusedSettingsWarnWithoutTheSecret) {
          {"Setting net.timeServiceHost holds '@'", "Setting expansion.host holds '@'",
           "net.timeServicePort = 0 is outside 1..65535; using its default 80", "net.timeServicePort = 70000",
           "net.timeServicePort = -5", "net.timeServicePort is not a whole number; using its default 80",
-          "net.connectivityTimeout = -1 is outside"})
+          "net.connectivityTimeout = -1 is outside",
+          "savedGames.allowPlainHttp is not true or false; using its default false"})
         EXPECT_NE(logged.find(named), std::string::npos) << named << " in:\n" << logged;
 }
 
