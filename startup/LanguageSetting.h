@@ -2,6 +2,8 @@
 
 #include "platform/engine/Component.h"
 
+#include <string>
+
 // The start screen's controller. The game core uses only the language statics and the
 // stored-language check; the start-up flow completes this class.
 class LanguageSetting final : public kami::Component {
@@ -13,4 +15,9 @@ public:
 
     // Applies the language stored in the preferences ("Language"; English when absent).
     static void CheckLanguage();
+
+    // The face of every text that names none, for the current `language`: the Traditional
+    // Chinese face for Chinese, the Japanese face for English and Japanese. Installed as the text
+    // widgets' chooser, so whoever sets the language, the faces follow.
+    [[nodiscard]] static const std::string& FontFamily();
 };
