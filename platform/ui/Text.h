@@ -26,6 +26,8 @@ public:
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+    // Wrapped lines as even as the width allows (speech bubbles), instead of each filled in turn.
+    bool balanceLines = false;
 
     // The family of texts that name none. Until the game installs a chooser it is the Japanese
     // face of the CJK family, which draws English and Japanese well; the game's chooser follows
@@ -41,6 +43,9 @@ public:
     // Zero until a renderer has installed a measurer.
     [[nodiscard]] float PreferredWidth() const;
     [[nodiscard]] float PreferredHeight() const;
+    // The size the text needs when wrapped in `width` (negative: unwrapped): its widest line and
+    // its height.
+    [[nodiscard]] Vector2 PreferredSize(float width) const;
     // Installed by the renderer: lays `text` out at scale 1 in `width` (negative: no wrapping)
     // and returns the size it needs.
     using Measurer = std::function<Vector2(const Text& text, float width)>;

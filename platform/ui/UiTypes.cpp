@@ -46,6 +46,7 @@ KAMI_REGISTER_TYPES {
         .Field("fontFamily", &Text::fontFamily)
         .Field("fontSize", &Text::fontSize)
         .Field("lineSpacing", &Text::lineSpacing)
+        .Field("balanceLines", &Text::balanceLines)
         .Field("supportRichText", &Text::supportRichText)
         .Field("alignment", &Text::alignment)
         .Field("horizontalOverflow", &Text::horizontalOverflow)
