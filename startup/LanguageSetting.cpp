@@ -11,6 +11,12 @@ void LanguageSetting::CheckLanguage() {
     language = static_cast<Language>(stored);
 }
 
+void LanguageSetting::Apply(int index) {
+    if (index < 0 || index > 2) return;
+    languageInt = index;
+    language = static_cast<Language>(index);
+}
+
 const std::string& LanguageSetting::FontFamily() {
     static const std::string chinese = kami::Text::chineseFamily;
     static const std::string japanese = kami::Text::japaneseFamily;
@@ -19,9 +25,6 @@ const std::string& LanguageSetting::FontFamily() {
 
 KAMI_REGISTER_TYPES {
     kami::Text::SetDefaultFamilyChooser(&LanguageSetting::FontFamily);
-    kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language",
-                                                  {{"English", 0}, {"Chinese", 1}, {"Japanese", 2}});
-    kami::Register<LanguageSetting>("LanguageSetting")
-        .Static("languageInt", &LanguageSetting::languageInt)
-        .Static("language", &LanguageSetting::language);
+    kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language");
+    kami::Register<LanguageSetting>("LanguageSetting").KAMI_STATIC(languageInt).KAMI_STATIC(language);
 }
