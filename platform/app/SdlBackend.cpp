@@ -1,5 +1,7 @@
 #include "platform/app/SdlBackend.h"
 
+#include "platform/app/ProcessStats.h"
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
@@ -224,7 +226,7 @@ double SdlBackend::NextFrameTime() {
             devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
         }
         SDL_RenderPresent(sdl);
-        ++presented;
+        if (presented++ == 0) firstPresentAt = ReadProcessStats().sinceStart;
         dirty = false;
     }
     // Vsync paces presented frames; every other frame sleeps out the rest of its 60th of a second.
