@@ -22,5 +22,6 @@ kami::Component* RandomScnManager::CurrentScnGroup(bool setNull) {
 KAMI_REGISTER_TYPES {
     kami::Register<RandomScnManager>("RandomScnManager")
         .Static("sceneObtained", &RandomScnManager::sceneObtained)
-        .Static("missionAssigned", &RandomScnManager::missionAssigned);
+        .Static("missionAssigned", &RandomScnManager::missionAssigned)
+        .Static("missionCount", &RandomScnManager::missionCount);
 }

@@ -2,6 +2,12 @@
 
 #include "platform/engine/Component.h"
 
+#include <string>
+#include <vector>
+
+namespace kami {
+class Image;
+}
 class BagSlot;
 
 // An item the player can own. The game core puts items into the bag or the archive; its names,
@@ -27,6 +33,17 @@ public:
         AlarmClock = 15
     };
 
+    kami::Ref<kami::Image> img;
     GameItemNames itemName = GameItemNames::None;
+    std::string itemNameE, itemNameC, itemNameJ;
+    std::string itemDesE, itemDesC, itemDesJ;
+    std::vector<std::string> itemNameStr, itemDesStr;
     kami::Ref<BagSlot> inBag;
+    bool archiveButton = false;
+
+    // The name and the description in the current language; the lists are filled on first use.
+    std::string GetName();
+    std::string GetDes();
+    // Records the item as collected and saves.
+    void AddItemToSaveFile();
 };

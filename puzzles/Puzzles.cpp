@@ -1,11 +1,16 @@
+#include "core/SaveLoadManager.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/TypeRegistry.h"
+#include "platform/ui/Image.h"
 #include "puzzles/ArchiveScript.h"
 #include "puzzles/BagSlot.h"
 #include "puzzles/Draggable.h"
 #include "puzzles/GameItem.h"
 #include "puzzles/GetItemScript.h"
 #include "puzzles/ScenePuzzles.h"
+#include "startup/LanguageSetting.h"
+
+#include <algorithm>
 
 void BagSlot::AddToInventory(GameItem* gameItem, bool) {
     if (!gameItem) return;
@@ -34,6 +39,42 @@ void ArchiveScript::SetToArchive(GameItem* gameItem) {
     for (auto& a : archived)
         if (a == gameItem) return;
     archived.push_back(gameItem);
+}
+
+GameItem* ArchiveScript::GetFromArchive(GameItem::GameItemNames gItemName) const {
+    for (auto& a : archived)
+        if (GameItem* item = a.Get(); item && item->itemName == gItemName) return item;
+    return nullptr;
+}
+
+bool ArchiveScript::CheckItems(GameItem::GameItemNames gItemName) const {
+    return GetFromArchive(gItemName) != nullptr;
+}
+
+namespace {
+std::string InLanguage(std::vector<std::string>& list, const std::string& e, const std::string& c,
+                       const std::string& j) {
+    if (list.empty()) list = {e, c, j};
+    const int i = LanguageSetting::languageInt;
+    return i >= 0 && i < static_cast<int>(list.size()) ? list[i] : std::string();
+}
+} // namespace
+
+std::string GameItem::GetName() {
+    return InLanguage(itemNameStr, itemNameE, itemNameC, itemNameJ);
+}
+
+std::string GameItem::GetDes() {
+    return InLanguage(itemDesStr, itemDesE, itemDesC, itemDesJ);
+}
+
+void GameItem::AddItemToSaveFile() {
+    PlayerData& data = SaveLoadManager::LatestData();
+    if (!data.collecatableItems) data.collecatableItems.emplace();
+    auto& list = *data.collecatableItems;
+    const auto value = static_cast<std::int32_t>(itemName);
+    if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+    SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame);
 }
 
 KAMI_REGISTER_TYPES {
@@ -71,8 +112,16 @@ KAMI_REGISTER_TYPES {
                                                                            {"JossStick", 15},
                                                                            {"AlarmClock", 16}});
     kami::Register<GameItem>("GameItem")
+        .Field("img", &GameItem::img)
         .Field("itemName", &GameItem::itemName)
-        .Runtime("inBag", &GameItem::inBag);
+        .Field("itemNameE", &GameItem::itemNameE)
+        .Field("itemNameC", &GameItem::itemNameC)
+        .Field("itemNameJ", &GameItem::itemNameJ)
+        .Field("itemDesE", &GameItem::itemDesE)
+        .Field("itemDesC", &GameItem::itemDesC)
+        .Field("itemDesJ", &GameItem::itemDesJ)
+        .Runtime("inBag", &GameItem::inBag)
+        .Runtime("archiveButton", &GameItem::archiveButton);
     kami::Register<BagSlot>("BagSlot")
         .Runtime("isContained", &BagSlot::isContained)
         .Static("bagFull", &BagSlot::bagFull)

@@ -36,6 +36,7 @@ KAMI_REGISTER_TYPES {
                                                                                    {"EnterStory", 12}});
     kami::Register<NewMainMenuScript>("NewMainMenuScript")
         .Field("anim", &NewMainMenuScript::anim)
+        .Field("mainTitleGO", &NewMainMenuScript::mainTitleGO)
         .Runtime("startClicked", &NewMainMenuScript::startClicked)
         .Runtime("buttonsDisabled", &NewMainMenuScript::buttonsDisabled)
         .Runtime("currentAnim", &NewMainMenuScript::currentAnim);

@@ -1,11 +1,232 @@
+#include "core/GeneralUIScript.h"
 #include "core/NewGameManager.h"
+#include "core/RandomScnManager.h"
+#include "core/SaveLoadManager.h"
+#include "platform/engine/Node.h"
 #include "platform/engine/TypeRegistry.h"
+#include "platform/input/Input.h"
+#include "puzzles/ArchiveScript.h"
+#include "story/DialogueScript.h"
+#include "story/HintManager.h"
+#include "story/MonologueMenu.h"
+#include "story/NewDialogueManager.h"
+#include "story/NewMainMenuScript.h"
+#include "story/ShowHintScript.h"
 #include "story/SituationManager.h"
 #include "story/SituationScript.h"
 
+#include <algorithm>
+
+using Names = SituationScript::SituationNames;
+
+using monologue_menu::Menu;
+
+namespace {
+void MenuBack() {
+    monologue_menu::GiveButtonsBack();
+}
+} // namespace
+
+bool SituationScript::IsCompleted(Names name) {
+    const PlayerData& data = SaveLoadManager::LatestData();
+    if (!data.completedSituations) return false;
+    const auto& list = *data.completedSituations;
+    return std::find(list.begin(), list.end(), static_cast<std::int32_t>(name)) != list.end();
+}
+
+bool SituationScript::CheckRequirements() const {
+    return requireThisSituation != Names::None && IsCompleted(requireThisSituation);
+}
+
+void SituationScript::SetObjects(bool on) const {
+    for (auto& n : goToEnableOnInit)
+        if (kami::Node* node = n.Get()) node->SetActive(on);
+}
+
+void SituationScript::Start() {
+    // The reward is the archive's own copy, so that taking it updates the collection. Without one
+    // there the situation keeps its own item rather than award nothing.
+    if (GameItem* own = gItemReward.Get())
+        if (NewGameManager* gm = NewGameManager::instance.Get(); gm && gm->archiveScript)
+            if (GameItem* archived = gm->archiveScript->GetFromArchive(own->itemName)) gItemReward = archived;
+}
+
+void SituationScript::OnEnable() {
+    const bool completed = IsCompleted(situationName);
+    if (enableObjectsWhenEnabled && (justEnable || CheckRequirements())) {
+        if (completed) return;
+        SetObjects(true);
+    }
+    // A situation completed on an earlier visit does not complete (nor reward) again.
+    if (solveWhenEnabled && !completed) Completed();
+}
+
+void SituationScript::EnableSituation() {
+    SituationScript* partner = switchBetweenThisScript.Get();
+    if (initiated || IsCompleted(situationName)) {
+        if (partner && !partner->initiated && !IsCompleted(partner->situationName)) {
+            partner->EnableSituation();
+            SetObjects(false);
+            initiated = false;
+        }
+        return;
+    }
+    if (partner && partner->initiated) {
+        partner->SetObjects(false);
+        partner->initiated = false;
+    }
+    SetObjects(true);
+    if (DialogueScript* action = initiateAction.Get()) action->Actions();
+    initiated = true;
+}
+
+void SituationScript::ReadMonologue(bool puzzleSolved) {
+    NewDialogueManager* dm = privateDM.Get();
+    if (!dm || dScripts.empty()) return;
+    if (dm->dialogues == dScripts && !dm->dialogues.empty() && !cutOff) return;
+    // A step that ended the reading (the gate, a cut-off mark, the last line) leaves no tap lock
+    // behind: the situation may already be switched off, and nothing would release it.
+    if (!ReadDialogueOnTap(puzzleSolved)) return;
+    GeneralUIScript::ShowTap(false, true);
+    NewDialogueManager::typing = true;
+    readDialogueOnTap = true;
+}
+
+void SituationScript::Update() {
+    if (readDialogueOnTap && !ShowHintScript::startReading && kami::Input::PointerPressedThisFrame())
+        ReadDialogueOnTap(false);
+}
+
+void SituationScript::EndReading() {
+    if (NewDialogueManager* dm = privateDM.Get()) dm->HideDialogue(true, false);
+    MenuBack();
+    GeneralUIScript::SetStateForTap();
+    readDialogueOnTap = false;
+}
+
+bool SituationScript::ReadDialogueOnTap(bool puzzleSolved) {
+    NewDialogueManager* dm = privateDM.Get();
+    if (!dm || dScripts.empty()) return false;
+    if (NewGameManager::gamePaused && !dm->dialogues.empty() && dm->dialogues != dScripts) return false;
+    cutOff = false;
+    if (!dm->GetNode()->ActiveSelf()) dm->GetNode()->SetActive(true);
+    NewMainMenuScript* menu = Menu();
+    if (disableMainMenuTitle && menu && menu->mainTitleGO && menu->mainTitleGO->ActiveSelf())
+        menu->mainTitleGO->SetActive(false);
+    monologue_menu::TakeButtons(disableMainMenuTitle);
+    const int count = static_cast<int>(dScripts.size());
+    if (puzzleSolved) {
+        solved = true;
+        int gate = 0;
+        while (gate < count && !(dScripts[gate] && dScripts[gate]->checkSituation))
+            ++gate;
+        // Without a gate the whole monologue is the reading after the puzzle.
+        dialogueClicks = gate < count ? gate : 0;
+    }
+    if (!NewGameManager::gamePaused) NewGameManager::PauseGame(true);
+    if (dialogueClicks < 0 || dialogueClicks >= count) dialogueClicks = 0;
+    DialogueScript* line = dScripts[dialogueClicks].Get();
+    if (line && line->checkSituation && !solved) {
+        dm->HideDialogue(true, false);
+        MenuBack();
+        if (static_cast<int>(hasHint) > 0 || static_cast<int>(obviousHint) > 0)
+            HintManager::SetHintType(hasHint, obviousHint, itemObtained);
+        dm->dialogues.clear();
+        GeneralUIScript::SetStateForTap();
+        NewGameManager::PauseGame(false);
+        dialogueClicks = 0;
+        RandomScnManager::missionAssigned = situationName == Names::GetGlassesFromDabBattleSRank
+                                                ? Names::WaterBottleFromDollARank
+                                                : situationName;
+        readDialogueOnTap = false;
+        return false;
+    }
+    const bool show = line && line->arrowDir != 0;
+    dm->ReadMonologue(dScripts, dialogueClicks, show ? "Show" : "Thoughts");
+    if (kami::Node* arrow = dm->arrowDirection.Get())
+        arrow->rect.localEulerAngles = {0, 0, show ? 40.0f : 0.0f};
+    bool going = true;
+    if (line && line->cutOff) {
+        dm->HideDialogue(true, false);
+        NewGameManager::PauseGame(false);
+        GeneralUIScript::SetStateForTap();
+        readDialogueOnTap = false;
+        MenuBack();
+        cutOff = true;
+        going = false;
+    }
+    // After a cut-off too: the next start resumes at the following line.
+    dialogueClicks += 1;
+    if (dialogueClicks >= count) {
+        EndReading();
+        dm->dialogues.clear();
+        Completed();
+        NewGameManager::PauseGame(false);
+        dialogueClicks = 0;
+        return false;
+    }
+    if (readDialogueOnTap) GeneralUIScript::ShowTap(false, false);
+    return going;
+}
+
 void SituationScript::Completed() {
-    completed = true;
-    if (NewGameManager::instance) NewGameManager::instance->RewardSituaiton(situationName);
+    NewGameManager* gm = NewGameManager::instance.Get();
+    if (GameItem* item = gItemReward.Get()) {
+        if (gm && gm->notifyScript) gm->notifyScript->GetReward(item, true);
+        item->AddItemToSaveFile();
+    }
+    if (gm) gm->RewardSituaiton(situationName);
+    for (auto& n : goToDisableAtEnd)
+        if (kami::Node* node = n.Get()) node->SetActive(false);
+    GetNode()->SetActive(false);
+}
+
+// ---- the manager --------------------------------------------------------------------------------
+
+void SituationManager::CopyCompleted() {
+    const PlayerData& data = SaveLoadManager::LatestData();
+    if (!data.completedSituations) return;
+    for (std::int32_t v : *data.completedSituations) {
+        const auto name = static_cast<Names>(v);
+        if (std::find(previewSituationNames.begin(), previewSituationNames.end(), name) ==
+            previewSituationNames.end())
+            previewSituationNames.push_back(name);
+    }
+}
+
+void SituationManager::EnableYuOnLoadingScreen() {
+    NewGameManager* gm = NewGameManager::instance.Get();
+    GeneralUIScript* ui = gm ? gm->generalUIScript.Get() : nullptr;
+    if (!ui || !ui->CheckYuImg()) return;
+    const auto entry = static_cast<std::size_t>(Names::FindYuOnLoadingScreen);
+    if (entry < Situations.size())
+        if (SituationScript* s = Situations[entry].Get()) s->EnableSituation();
+}
+
+void SituationManager::Start() {
+    EnableYuOnLoadingScreen();
+    CopyCompleted();
+}
+
+void SituationManager::CheckPuzzlesToInit() {
+    NewMainMenuScript* menu = Menu();
+    if (!menu || !menu->startClicked) return;
+    previewSituationNames.clear();
+    EnableYuOnLoadingScreen();
+    CopyCompleted();
+    for (std::size_t i = 1; i < Situations.size(); ++i) {
+        SituationScript* s = Situations[i].Get();
+        if (!s || s->doNotEnableThis) continue;
+        const bool required = std::find(previewSituationNames.begin(), previewSituationNames.end(),
+                                        s->requireThisSituation) != previewSituationNames.end();
+        if (required || s->justEnable) s->EnableSituation();
+    }
+}
+
+void SituationManager::Update() {
+    if (!setPreview) return;
+    CopyCompleted();
+    setPreview = false;
 }
 
 KAMI_REGISTER_TYPES {
@@ -36,9 +257,37 @@ KAMI_REGISTER_TYPES {
     kami::RegisterEnum<SituationScript::SituationCondition>(
         "SituationScript.SituationCondition",
         {{"None", 0}, {"HitCounts", 1}, {"SolvePuzzle", 2}, {"GetItem", 3}});
+    using S = SituationScript;
     kami::Register<SituationScript>("SituationScript")
-        .Field("situationName", &SituationScript::situationName)
-        .Runtime("completed", &SituationScript::completed)
-        .Runtime("monologueReads", &SituationScript::monologueReads);
-    kami::Register<SituationManager>("SituationManager").Runtime("refreshes", &SituationManager::refreshes);
+        .Field("privateDM", &S::privateDM)
+        .Field("dScripts", &S::dScripts)
+        .Field("condition", &S::condition)
+        .Field("requireThisSituation", &S::requireThisSituation)
+        .Field("justEnable", &S::justEnable)
+        .Field("initiateAction", &S::initiateAction)
+        .Field("goToEnableOnInit", &S::goToEnableOnInit)
+        .Field("hasHint", &S::hasHint)
+        .Field("obviousHint", &S::obviousHint)
+        .Field("itemObtained", &S::itemObtained)
+        .Field("enableObjectsWhenEnabled", &S::enableObjectsWhenEnabled)
+        .Field("solveWhenEnabled", &S::solveWhenEnabled)
+        .Field("gItemReward", &S::gItemReward)
+        .Field("situationName", &S::situationName)
+        .Field("goToDisableAtEnd", &S::goToDisableAtEnd)
+        .Field("solved", &S::solved)
+        .Field("switchBetweenThisScript", &S::switchBetweenThisScript)
+        .Field("doNotEnableThis", &S::doNotEnableThis)
+        .Runtime("initiated", &S::initiated)
+        .Runtime("dialogueClicks", &S::dialogueClicks)
+        .Runtime("readDialogueOnTap", &S::readDialogueOnTap)
+        .Field("disableMainMenuTitle", &S::disableMainMenuTitle)
+        .Runtime("cutOff", &S::cutOff)
+        .Method("EnableSituation", &S::EnableSituation)
+        .Method("ReadMonologue", &S::ReadMonologue)
+        .Method("Completed", &S::Completed);
+    kami::Register<SituationManager>("SituationManager")
+        .Field("Situations", &SituationManager::Situations)
+        .Runtime("previewSituationNames", &SituationManager::previewSituationNames)
+        .Static("setPreview", &SituationManager::setPreview)
+        .Method("CheckPuzzlesToInit", &SituationManager::CheckPuzzlesToInit);
 }
