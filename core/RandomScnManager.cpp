@@ -21,7 +21,7 @@ kami::Component* RandomScnManager::CurrentScnGroup(bool setNull) {
 
 KAMI_REGISTER_TYPES {
     kami::Register<RandomScnManager>("RandomScnManager")
-        .Static("sceneObtained", &RandomScnManager::sceneObtained)
-        .Static("missionAssigned", &RandomScnManager::missionAssigned)
-        .Static("missionCount", &RandomScnManager::missionCount);
+        .KAMI_STATIC(sceneObtained)
+        .KAMI_STATIC(missionAssigned)
+        .KAMI_STATIC(missionCount);
 }

@@ -66,15 +66,15 @@ bool HintManager::ButtonShown() const {
 
 KAMI_REGISTER_TYPES {
     kami::Register<HintManager>("HintManager")
-        .Field("newHintBtn", &HintManager::newHintBtn)
-        .Runtime("notifyScript", &HintManager::notifyScript)
-        .Static("hintToMM", &HintManager::hintToMM)
-        .Static("hintsEnabled", &HintManager::hintsEnabled)
-        .Static("obviousHint", &HintManager::obviousHint)
-        .Static("hintType", &HintManager::hintType)
-        .Runtime("displayHintType", &HintManager::displayHintType)
-        .Runtime("displaySelfReset", &HintManager::displaySelfReset)
-        .Method("ShowHint", &HintManager::ShowHint)
-        .Method("ResetHint", &HintManager::ResetHint)
-        .Method("SetHintBtn", &HintManager::SetHintBtn);
+        .KAMI_FIELD(newHintBtn)
+        .KAMI_RUNTIME(notifyScript)
+        .KAMI_STATIC(hintToMM)
+        .KAMI_STATIC(hintsEnabled)
+        .KAMI_STATIC(obviousHint)
+        .KAMI_STATIC(hintType)
+        .KAMI_RUNTIME(displayHintType)
+        .KAMI_RUNTIME(displaySelfReset)
+        .KAMI_METHOD(ShowHint)
+        .KAMI_METHOD(ResetHint)
+        .KAMI_METHOD(SetHintBtn);
 }

@@ -429,69 +429,35 @@ void NewNotify::BackToMainMenuYes() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<NewNotify::Source>("NewNotify.Source", {{"Default", 0},
-                                                               {"ExitGame", 1},
-                                                               {"AskSponsor", 2},
-                                                               {"Tutorial", 4},
-                                                               {"NoInternet", 5},
-                                                               {"ShowWaitTime", 6},
-                                                               {"GetReward", 7},
-                                                               {"InventoryFull", 8},
-                                                               {"EndChapter", 9},
-                                                               {"YesNo", 10},
-                                                               {"BackToMainMenu", 11},
-                                                               {"GetItemFromArchive", 12},
-                                                               {"AdProblem", 13},
-                                                               {"ResetChapter", 14},
-                                                               {"AdOption", 15},
-                                                               {"HintBackToMainMenu", 16},
-                                                               {"AskReplayAdAttack", 17},
-                                                               {"HintMode", 18}});
-    kami::RegisterEnum<NewNotify::HintType>("NewNotify.HintType", {{"None", 0},
-                                                                   {"GoToMainMenu", 1},
-                                                                   {"GoToEndScene", 2},
-                                                                   {"T_TapEverywhere", 3},
-                                                                   {"T_FindCluesInOtherChapter", 4},
-                                                                   {"NewClue", 5},
-                                                                   {"Tips", 6},
-                                                                   {"T_C1_FindTheGirls", 7},
-                                                                   {"T_C1_VisitC4", 8},
-                                                                   {"T_C2_SayNoToAds", 9},
-                                                                   {"T_C2_FindTheSign", 10},
-                                                                   {"T_C3_DollWithBottle", 11},
-                                                                   {"T_C3_DollWithGlasses", 12},
-                                                                   {"T_C3_DefeatTheDemon", 13},
-                                                                   {"T_C4_GetRice", 14},
-                                                                   {"T_C4_GetJossStick", 15},
-                                                                   {"LookInInventory", 16}});
-    using N = NewNotify;
+    kami::RegisterEnum<NewNotify::Source>("NewNotify.Source");
+    kami::RegisterEnum<NewNotify::HintType>("NewNotify.HintType");
     kami::Register<NewNotify>("NewNotify")
-        .Field("rectTransform", &N::rectTransform)
-        .Field("text", &N::text)
-        .Field("title", &N::title)
-        .Field("itemImage", &N::itemImage)
-        .Field("newItem", &N::newItem)
-        .Field("notifyAnim", &N::notifyAnim)
-        .Field("countdownImg", &N::countdownImg)
-        .Field("countdownImg2", &N::countdownImg2)
-        .Field("yesTxt", &N::yesTxt)
-        .Field("noTxt", &N::noTxt)
-        .Runtime("initiated", &N::initiated)
-        .Runtime("notifyString", &N::notifyString)
-        .Runtime("notifyTitle", &N::notifyTitle)
-        .Runtime("endScene", &N::endScene)
-        .Runtime("backMM", &N::backMM)
-        .Runtime("currentReward", &N::currentReward)
-        .Runtime("showNewItem", &N::showNewItem)
-        .Runtime("showItemImage", &N::showItemImage)
-        .Runtime("defaultPos", &N::defaultPos)
-        .Runtime("textOnlyPos", &N::textOnlyPos)
-        .Runtime("notifySource", &N::notifySource)
-        .Runtime("doNotUnpause", &N::doNotUnpause)
-        .Method("YesBtn", &N::YesBtn)
-        .Method("NoBtn", &N::NoBtn)
-        .Method("AskMainMenu", &N::AskMainMenu)
-        .Method("AskExitGame", &N::AskExitGame)
-        .Method("NoStory", &N::NoStory)
-        .Method("ResetChaptersInStory", &N::ResetChaptersInStory);
+        .KAMI_FIELD(rectTransform)
+        .KAMI_FIELD(text)
+        .KAMI_FIELD(title)
+        .KAMI_FIELD(itemImage)
+        .KAMI_FIELD(newItem)
+        .KAMI_FIELD(notifyAnim)
+        .KAMI_FIELD(countdownImg)
+        .KAMI_FIELD(countdownImg2)
+        .KAMI_FIELD(yesTxt)
+        .KAMI_FIELD(noTxt)
+        .KAMI_RUNTIME(initiated)
+        .KAMI_RUNTIME(notifyString)
+        .KAMI_RUNTIME(notifyTitle)
+        .KAMI_RUNTIME(endScene)
+        .KAMI_RUNTIME(backMM)
+        .KAMI_RUNTIME(currentReward)
+        .KAMI_RUNTIME(showNewItem)
+        .KAMI_RUNTIME(showItemImage)
+        .KAMI_RUNTIME(defaultPos)
+        .KAMI_RUNTIME(textOnlyPos)
+        .KAMI_RUNTIME(notifySource)
+        .KAMI_RUNTIME(doNotUnpause)
+        .KAMI_METHOD(YesBtn)
+        .KAMI_METHOD(NoBtn)
+        .KAMI_METHOD(AskMainMenu)
+        .KAMI_METHOD(AskExitGame)
+        .KAMI_METHOD(NoStory)
+        .KAMI_METHOD(ResetChaptersInStory);
 }

@@ -102,27 +102,26 @@ void EndScnShortcut::OnEnable() {
 }
 
 KAMI_REGISTER_TYPES {
-    using H = ShowHintScript;
     kami::Register<ShowHintScript>("ShowHintScript")
-        .Field("linkeddialogueManager", &H::linkeddialogueManager)
-        .Field("monologues", &H::monologues)
-        .Runtime("clickCount", &H::clickCount)
-        .Static("startReading", &H::startReading)
-        .Field("disablesMenuTitle", &H::disablesMenuTitle)
-        .Field("rT", &H::rT)
-        .Field("situationName", &H::situationName)
-        .Field("condition", &H::condition)
-        .Field("hintType", &H::hintType)
-        .Field("obviousHint", &H::obviousHint)
-        .Field("itemObtained", &H::itemObtained)
-        .Field("scnScript", &H::scnScript)
-        .Static("canShowHint", &H::canShowHint)
-        .Static("currentScript", &H::currentScript)
-        .Method("ReadMonologue", &H::ReadMonologue);
+        .KAMI_FIELD(linkeddialogueManager)
+        .KAMI_FIELD(monologues)
+        .KAMI_RUNTIME(clickCount)
+        .KAMI_STATIC(startReading)
+        .KAMI_FIELD(disablesMenuTitle)
+        .KAMI_FIELD(rT)
+        .KAMI_FIELD(situationName)
+        .KAMI_FIELD(condition)
+        .KAMI_FIELD(hintType)
+        .KAMI_FIELD(obviousHint)
+        .KAMI_FIELD(itemObtained)
+        .KAMI_FIELD(scnScript)
+        .KAMI_STATIC(canShowHint)
+        .KAMI_STATIC(currentScript)
+        .KAMI_METHOD(ReadMonologue);
     kami::Register<EndScnShortcut>("EndScnShortcut")
-        .Field("missionName", &EndScnShortcut::missionName)
-        .Field("chapterRequirement", &EndScnShortcut::chapterRequirement)
-        .Field("hintType", &EndScnShortcut::hintType)
-        .Runtime("enabledOnce", &EndScnShortcut::enabledOnce);
-    kami::Register<TipManager>("TipManager").Field("hintType", &TipManager::hintType);
+        .KAMI_FIELD(missionName)
+        .KAMI_FIELD(chapterRequirement)
+        .KAMI_FIELD(hintType)
+        .KAMI_RUNTIME(enabledOnce);
+    kami::Register<TipManager>("TipManager").KAMI_FIELD(hintType);
 }

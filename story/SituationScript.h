@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "puzzles/GameItem.h"
 #include "story/NewNotify.h"
 
@@ -14,33 +15,14 @@ class NewDialogueManager;
 // its puzzle, and the item it awards when completed. Only the completed names persist.
 class SituationScript final : public kami::Component {
 public:
-    enum class SituationNames {
-        None = 0,
-        FindShaeOnTitle = 1,
-        EnteredKamishibai = 2,
-        GetFlashlightWinDemon = 3,
-        FindYuOnLoadingScreen = 4,
-        ToiletPaperForIcecream = 5,
-        GetToiletPaperFromSign = 6,
-        GetBatteryIcecream = 7,
-        WaterBottleFromDollARank = 8,
-        MeasuringTapeHitDemonMessWithDoll = 9,
-        BoxOfMaskHiddenWithShaeInKamishibai = 10,
-        GetGlassesFromDabBattleSRank = 11,
-        GetHandFromRice = 12,
-        GetJossstickOnKamishibai = 13,
-        GetRiceFromStory = 14,
-        PlaceJossstickOnRice = 15,
-        GetClockAboveWashingMachine = 16,
-        Q01Done = 17,
-        Q02Done = 18,
-        Q03_A_Done = 19,
-        Q03Done = 20,
-        Q04_A_Done = 21,
-        Q04Done = 22
-    };
-    // What brings the situation about; for the designer only.
-    enum class SituationCondition { None = 0, HitCounts = 1, SolvePuzzle = 2, GetItem = 3 };
+    KAMI_ENUM(SituationNames, None = 0, FindShaeOnTitle = 1, EnteredKamishibai = 2, GetFlashlightWinDemon = 3,
+              FindYuOnLoadingScreen = 4, ToiletPaperForIcecream = 5, GetToiletPaperFromSign = 6,
+              GetBatteryIcecream = 7, WaterBottleFromDollARank = 8, MeasuringTapeHitDemonMessWithDoll = 9,
+              BoxOfMaskHiddenWithShaeInKamishibai = 10, GetGlassesFromDabBattleSRank = 11,
+              GetHandFromRice = 12, GetJossstickOnKamishibai = 13, GetRiceFromStory = 14,
+              PlaceJossstickOnRice = 15, GetClockAboveWashingMachine = 16, Q01Done = 17, Q02Done = 18,
+              Q03_A_Done = 19, Q03Done = 20, Q04_A_Done = 21, Q04Done = 22);
+    KAMI_ENUM(SituationCondition, None = 0, HitCounts = 1, SolvePuzzle = 2, GetItem = 3);
 
     // ---- designer fields, in the order the designer sees them
     kami::Ref<NewDialogueManager> privateDM;
@@ -86,4 +68,6 @@ private:
     bool ReadDialogueOnTap(bool puzzleSolved);
     void SetObjects(bool on) const;
     void EndReading();
+    // Ends the reading after the last line and completes the situation.
+    void Finish();
 };

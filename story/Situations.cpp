@@ -124,7 +124,12 @@ bool SituationScript::ReadDialogueOnTap(bool puzzleSolved) {
         dialogueClicks = gate < count ? gate : 0;
     }
     if (!NewGameManager::gamePaused) NewGameManager::PauseGame(true);
-    if (dialogueClicks < 0 || dialogueClicks >= count) dialogueClicks = 0;
+    // The last line stays up until the tap after it: that tap ends the reading and completes.
+    if (dialogueClicks >= count) {
+        Finish();
+        return false;
+    }
+    if (dialogueClicks < 0) dialogueClicks = 0;
     DialogueScript* line = dScripts[dialogueClicks].Get();
     if (line && line->checkSituation && !solved) {
         dm->HideDialogue(true, false);
@@ -157,16 +162,16 @@ bool SituationScript::ReadDialogueOnTap(bool puzzleSolved) {
     }
     // After a cut-off too: the next start resumes at the following line.
     dialogueClicks += 1;
-    if (dialogueClicks >= count) {
-        EndReading();
-        dm->dialogues.clear();
-        Completed();
-        NewGameManager::PauseGame(false);
-        dialogueClicks = 0;
-        return false;
-    }
     if (readDialogueOnTap) GeneralUIScript::ShowTap(false, false);
     return going;
+}
+
+void SituationScript::Finish() {
+    EndReading();
+    if (NewDialogueManager* dm = privateDM.Get()) dm->dialogues.clear();
+    Completed();
+    NewGameManager::PauseGame(false);
+    dialogueClicks = 0;
 }
 
 void SituationScript::Completed() {
@@ -230,64 +235,38 @@ void SituationManager::Update() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<SituationScript::SituationNames>("SituationScript.SituationNames",
-                                                        {{"None", 0},
-                                                         {"FindShaeOnTitle", 1},
-                                                         {"EnteredKamishibai", 2},
-                                                         {"GetFlashlightWinDemon", 3},
-                                                         {"FindYuOnLoadingScreen", 4},
-                                                         {"ToiletPaperForIcecream", 5},
-                                                         {"GetToiletPaperFromSign", 6},
-                                                         {"GetBatteryIcecream", 7},
-                                                         {"WaterBottleFromDollARank", 8},
-                                                         {"MeasuringTapeHitDemonMessWithDoll", 9},
-                                                         {"BoxOfMaskHiddenWithShaeInKamishibai", 10},
-                                                         {"GetGlassesFromDabBattleSRank", 11},
-                                                         {"GetHandFromRice", 12},
-                                                         {"GetJossstickOnKamishibai", 13},
-                                                         {"GetRiceFromStory", 14},
-                                                         {"PlaceJossstickOnRice", 15},
-                                                         {"GetClockAboveWashingMachine", 16},
-                                                         {"Q01Done", 17},
-                                                         {"Q02Done", 18},
-                                                         {"Q03_A_Done", 19},
-                                                         {"Q03Done", 20},
-                                                         {"Q04_A_Done", 21},
-                                                         {"Q04Done", 22}});
-    kami::RegisterEnum<SituationScript::SituationCondition>(
-        "SituationScript.SituationCondition",
-        {{"None", 0}, {"HitCounts", 1}, {"SolvePuzzle", 2}, {"GetItem", 3}});
-    using S = SituationScript;
+    kami::RegisterEnum<SituationScript::SituationNames>("SituationScript.SituationNames");
+    kami::RegisterEnum<SituationScript::SituationCondition>("SituationScript.SituationCondition");
     kami::Register<SituationScript>("SituationScript")
-        .Field("privateDM", &S::privateDM)
-        .Field("dScripts", &S::dScripts)
-        .Field("condition", &S::condition)
-        .Field("requireThisSituation", &S::requireThisSituation)
-        .Field("justEnable", &S::justEnable)
-        .Field("initiateAction", &S::initiateAction)
-        .Field("goToEnableOnInit", &S::goToEnableOnInit)
-        .Field("hasHint", &S::hasHint)
-        .Field("obviousHint", &S::obviousHint)
-        .Field("itemObtained", &S::itemObtained)
-        .Field("enableObjectsWhenEnabled", &S::enableObjectsWhenEnabled)
-        .Field("solveWhenEnabled", &S::solveWhenEnabled)
-        .Field("gItemReward", &S::gItemReward)
-        .Field("situationName", &S::situationName)
-        .Field("goToDisableAtEnd", &S::goToDisableAtEnd)
-        .Field("solved", &S::solved)
-        .Field("switchBetweenThisScript", &S::switchBetweenThisScript)
-        .Field("doNotEnableThis", &S::doNotEnableThis)
-        .Runtime("initiated", &S::initiated)
-        .Runtime("dialogueClicks", &S::dialogueClicks)
-        .Runtime("readDialogueOnTap", &S::readDialogueOnTap)
-        .Field("disableMainMenuTitle", &S::disableMainMenuTitle)
-        .Runtime("cutOff", &S::cutOff)
-        .Method("EnableSituation", &S::EnableSituation)
-        .Method("ReadMonologue", &S::ReadMonologue)
-        .Method("Completed", &S::Completed);
+        .KAMI_FIELD(privateDM)
+        .KAMI_FIELD(dScripts)
+        .KAMI_FIELD(condition)
+        .KAMI_FIELD(requireThisSituation)
+        .KAMI_FIELD(justEnable)
+        .KAMI_FIELD(initiateAction)
+        .KAMI_FIELD(goToEnableOnInit)
+        .KAMI_FIELD(hasHint)
+        .KAMI_FIELD(obviousHint)
+        .KAMI_FIELD(itemObtained)
+        .KAMI_FIELD(enableObjectsWhenEnabled)
+        .KAMI_FIELD(solveWhenEnabled)
+        .KAMI_FIELD(gItemReward)
+        .KAMI_FIELD(situationName)
+        .KAMI_FIELD(goToDisableAtEnd)
+        .KAMI_FIELD(solved)
+        .KAMI_FIELD(switchBetweenThisScript)
+        .KAMI_FIELD(doNotEnableThis)
+        .KAMI_RUNTIME(initiated)
+        .KAMI_RUNTIME(dialogueClicks)
+        .KAMI_RUNTIME(readDialogueOnTap)
+        .KAMI_FIELD(disableMainMenuTitle)
+        .KAMI_RUNTIME(cutOff)
+        .KAMI_METHOD(EnableSituation)
+        .KAMI_METHOD(ReadMonologue)
+        .KAMI_METHOD(Completed);
     kami::Register<SituationManager>("SituationManager")
-        .Field("Situations", &SituationManager::Situations)
-        .Runtime("previewSituationNames", &SituationManager::previewSituationNames)
-        .Static("setPreview", &SituationManager::setPreview)
-        .Method("CheckPuzzlesToInit", &SituationManager::CheckPuzzlesToInit);
+        .KAMI_FIELD(Situations)
+        .KAMI_RUNTIME(previewSituationNames)
+        .KAMI_STATIC(setPreview)
+        .KAMI_METHOD(CheckPuzzlesToInit);
 }
