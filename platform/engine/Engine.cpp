@@ -2,7 +2,6 @@
 
 #include "platform/engine/Log.h"
 #include "platform/engine/TypeRegistry.h"
-#include "platform/store/Preferences.h"
 
 #include <algorithm>
 #include <cassert>
@@ -436,7 +435,6 @@ void Engine::Step(double realDt) {
     ProcessLoads();
     for (auto* s : systems)
         s->EndFrame();
-    Preferences::Save();
 }
 
 // ---- screens ---------------------------------------------------------------------------------

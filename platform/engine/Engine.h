@@ -46,7 +46,7 @@ using ScreenBuilder =
 // Frame order (Step): clocks → BeginFrame → fixed steps (FixedUpdate, FixedStep systems,
 // fixed-step routines) → Start of newly enabled components → PreUpdate → Update → routines
 // → Animate → LateUpdate → Render → end-of-frame routines → destroys → screen change →
-// EndFrame → preferences written if they changed.
+// EndFrame (the app's systems write the preferences there).
 class Engine final {
 public:
     Engine();
