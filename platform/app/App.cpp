@@ -92,7 +92,8 @@ bool App::Start() {
 
 bool App::Tick() {
     if (!backend->PumpEvents(*engine)) return false;
-    RunFrame(backend->NextFrameTime());
+    backend->Present(*engine);
+    RunFrame(backend->WaitForNextFrame());
     return !quitRequested;
 }
 

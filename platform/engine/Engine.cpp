@@ -427,8 +427,6 @@ void Engine::Step(double realDt) {
     for (auto* s : systems)
         s->Animate();
     ForEachUpdating([](Component* c) { c->LateUpdate(); });
-    for (auto* s : systems)
-        s->Render();
 
     routines.RunEndOfFrame();
     FlushDestroys();
