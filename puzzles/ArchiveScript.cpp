@@ -249,9 +249,10 @@ void ArchiveScript::SetToArchive(GameItem* gameItem) {
     if (!gameItem) return;
     if (BagSlot* in = gameItem->inBag.Get()) in->RemoveItem(false);
     const int n = static_cast<int>(gameItem->itemName);
+    // An item put away is one the player has: its slot shows it, not a question mark.
+    gameItem->isUnlocked = true;
     if (!InShownSet(n)) {
         gameItem->isHidden = true;
-        gameItem->isUnlocked = true;
         gameItem->GetNode()->rect.anchoredPosition = offsetPos;
         return;
     }
@@ -339,6 +340,10 @@ GameItem* ArchiveScript::GetFromArchive(int gItemName) {
 bool ArchiveScript::CheckItems(int gItemName) {
     if (gItemName == 0) return false;
     if (instantiate) SetUp();
+    // The save record knows an item collected since the archive last refreshed its display.
+    const auto& collected = SaveLoadManager::LatestData().collecatableItems;
+    if (collected && std::find(collected->begin(), collected->end(), gItemName) != collected->end())
+        return true;
     for (auto& r : allGItemInst)
         if (GameItem* copy = r.Get(); copy && static_cast<int>(copy->itemName) == gItemName)
             return copy->isUnlocked;

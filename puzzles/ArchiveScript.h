@@ -4,6 +4,7 @@
 #include "platform/engine/EnumList.h"
 #include "platform/engine/Math.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace kami {
@@ -52,6 +53,13 @@ public:
     void ResetAllItems();
     void ShowBackToMenuButton(bool interactable);
     [[nodiscard]] bool CheckItems(int gItemName);
+    // The same by item name (GameItem::GameItemNames).
+    template <class Name>
+    requires std::is_enum_v<Name>
+    [[nodiscard]] GameItem* GetFromArchive(Name n) { return GetFromArchive(static_cast<int>(n)); }
+    template <class Name>
+    requires std::is_enum_v<Name>
+    [[nodiscard]] bool CheckItems(Name n) { return CheckItems(static_cast<int>(n)); }
 
     // The set an item number belongs to, and its slot within that set (1..12).
     [[nodiscard]] static ArchiveSets SetOf(int n);

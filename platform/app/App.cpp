@@ -1,6 +1,7 @@
 #include "platform/app/App.h"
 
 #include "platform/anim/AnimationSystem.h"
+#include "platform/app/PreferencesSystem.h"
 #include "platform/app/SdlBackend.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Log.h"
@@ -41,6 +42,7 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     engine->AddSystem(&inputSystem);
     InstallPhysics2D(*engine);
     InstallAnimation(*engine);
+    InstallPreferences(*engine);
     eventSystem = std::make_unique<EventSystem>(*engine);
     engine->AddSystem(eventSystem.get());
     // Headless runs never open a sound device; their mix follows game time.
@@ -48,6 +50,7 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     Input::Reset();
     backend = std::make_unique<HeadlessBackend>(options.frameTime);
     screenshot = MakeOffscreenScreenshots(*engine);
+    readPixels = MakeOffscreenPixels(*engine);
 }
 
 void App::UseWindowBackend() {
@@ -91,10 +94,10 @@ bool App::Start() {
 bool App::Tick() {
     // A frame first waits its turn, then takes the events that came meanwhile, steps and shows
     // the result at once: what the player did is drawn by the frame that handled it.
-    const double seconds = backend->NextFrameTime();
+    const double seconds = backend->WaitForNextFrame();
     if (!backend->PumpEvents(*engine)) return false;
     RunFrame(seconds);
-    backend->Present();
+    backend->Present(*engine);
     return !quitRequested;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/app/SdlBackend.h"
 
+#include "platform/app/ProcessStats.h"
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
@@ -207,32 +209,33 @@ bool SdlBackend::PumpEvents(Engine& e) {
     return keepRunning;
 }
 
-void SdlBackend::Present() {
-    bool panels = ImmediateGui::HasPanels();
-    bool changed = (engine && renderer->Prepare(*engine)) || dirty || panels;
-    pacedByVsync = false;
-    if (!changed || !engine) return;
-    SDL_RenderSetViewport(sdl, nullptr);
-    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-    SDL_RenderClear(sdl);
-    SDL_Rect area{areaX, areaY, areaW, areaH};
-    SDL_RenderSetViewport(sdl, &area);
-    renderer->Draw();
-    if (panels) {
-        int dw = 0, dh = 0;
-        SDL_GetRendererOutputSize(sdl, &dw, &dh);
-        devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
+void SdlBackend::Present(Engine& world) {
+    const bool panels = ImmediateGui::HasPanels();
+    const bool changed = (renderer && renderer->Prepare(world)) || dirty || panels;
+    presentedLast = false;
+    if (changed && renderer) {
+        SDL_RenderSetViewport(sdl, nullptr);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        SDL_Rect area{areaX, areaY, areaW, areaH};
+        SDL_RenderSetViewport(sdl, &area);
+        renderer->Draw();
+        if (panels) {
+            int dw = 0, dh = 0;
+            SDL_GetRendererOutputSize(sdl, &dw, &dh);
+            devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
+        }
+        SDL_RenderPresent(sdl);
+        if (presented++ == 0) firstPresentAt = ReadProcessStats().sinceStart;
+        dirty = false;
+        presentedLast = true;
     }
-    SDL_RenderPresent(sdl);
-    ++presented;
-    dirty = false;
-    pacedByVsync = vsync;
 }
 
-double SdlBackend::NextFrameTime() {
+double SdlBackend::WaitForNextFrame() {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     // Vsync paces presented frames; every other frame sleeps out the rest of its 60th of a second.
-    if (!pacedByVsync) {
+    if (!(vsync && presentedLast)) {
         double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
         if (elapsed < kFramePeriod) SDL_Delay(static_cast<Uint32>((kFramePeriod - elapsed) * 1000.0));
     }

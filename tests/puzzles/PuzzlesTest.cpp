@@ -52,6 +52,7 @@ protected:
     }
 
     ArchiveScript& Archive() { return *f.Get<ArchiveScript>("/Canvas/Archive"); }
+    NewNotify& Box() { return *f.Get<NewNotify>("/Canvas/Notify"); }
     GameItem* ItemOf(Item n) { return Archive().GetFromArchive(static_cast<int>(n)); }
     BagSlot* Pocket(int i) { return f.gm().inventory[i].Get(); }
     BagSlot* ArchiveSlot(int s) { return Archive().allArchiveSlots[s].Get(); }
@@ -61,6 +62,11 @@ protected:
     // Chapter 1 entered and its third scene waiting for the jar puzzle.
     void EnterJarPuzzle() {
         ASSERT_TRUE(f.EnterChapter(1));
+        // entering the chapter the first time offers the Virus: taken into the first pocket
+        ASSERT_TRUE(f.Until([&] { return Box().IsShown(); }, 120));
+        Box().YesBtn();
+        ASSERT_TRUE(f.Until([&] { return !Box().IsShown() && !G::gamePaused; }, 120));
+        ASSERT_EQ(ItemOf(Item::Virus)->inBag.Get(), Pocket(0));
         auto* scene = f.Get<NewSceneScript>("/Canvas/Chapter1/C1_Scn3_Jar");
         ASSERT_TRUE(scene && scene->hasPuzzle);
         G::currentScene = scene;
@@ -432,8 +438,8 @@ TEST_F(Puzzles, AnItemAcceptedByASituationTargetGoesHome) {
     DragAlong(Centre(*shae->GetNode()), Centre(*target->GetNode()));
     EXPECT_TRUE(target->solved);
     EXPECT_TRUE(shown->ActiveSelf());
-    EXPECT_EQ(shae->inBag.Get(), Pocket(0));
-    EXPECT_EQ(shae->GetNode()->Parent(), Pocket(0)->GetNode());
+    EXPECT_EQ(shae->inBag.Get(), Pocket(1));
+    EXPECT_EQ(shae->GetNode()->Parent(), Pocket(1)->GetNode());
 }
 
 // In the in-game archive an archive item dragged into the upper part of the screen chooses the
@@ -608,13 +614,13 @@ TEST(PopUp, IsDivisble) {
 }
 
 // Chapter 1's pop-up: one point per appearance, none while paused, a cycle stopped by a pause
-// starts again on the first unpaused frame, and the third catch collects the Virus and unpauses.
+// starts again on the first unpaused frame, and the third catch collects Yu's card and offers it.
 TEST_F(Puzzles, ThePopUpCountsOnePointPerAppearanceAndPaysOut) {
     ASSERT_TRUE(f.ok);
     EnterJarPuzzle();
-    auto* popUp = f.Get<GetItemScript>("/Canvas/Chapter1/Stage/VirusPeek");
+    auto* popUp = f.Get<GetItemScript>("/Canvas/Chapter1/Stage/YuPeek");
     ASSERT_TRUE(popUp && popUp->GetNode()->ActiveInHierarchy());
-    EXPECT_EQ(popUp->rewardItem.Get(), ItemOf(Item::Virus)) << "the archive's copy is handed out";
+    EXPECT_EQ(popUp->rewardItem.Get(), ItemOf(Item::Yu)) << "the archive's copy is handed out";
     Node* figure = popUp->anim[0]->GetNode();
     auto out = [&] { return f.Until([&] { return figure->ActiveSelf() && !popUp->hit; }, 600); };
 
@@ -639,10 +645,15 @@ TEST_F(Puzzles, ThePopUpCountsOnePointPerAppearanceAndPaysOut) {
     popUp->ClickToGetPoints();
     EXPECT_TRUE(G::gamePaused);
     ASSERT_TRUE(f.Until([&] { return !popUp->GetNode()->ActiveSelf(); }, 30));
-    EXPECT_FALSE(G::gamePaused) << "nothing waits for an answer, so the game goes on";
+    EXPECT_TRUE(Box().IsShown());
+    EXPECT_TRUE(G::gamePaused) << "the offer waits for its answer";
     const auto& list = SaveLoadManager::LatestData().collecatableItems;
     ASSERT_TRUE(list.has_value());
-    EXPECT_EQ(*list, std::vector<std::int32_t>{1});
+    EXPECT_EQ(*list, (std::vector<std::int32_t>{1, 3}));
+    Box().NoBtn(); // put away
+    ASSERT_TRUE(f.Until([&] { return !Box().IsShown(); }, 60));
+    EXPECT_FALSE(G::gamePaused);
+    EXPECT_EQ(ItemOf(Item::Yu)->inBag.Get(), ArchiveSlot(3));
 }
 
 // A pop-up whose reward is a scene makes one copy of it and takes it along when it goes; a reward
