@@ -5,6 +5,7 @@
 #include "core/SceneObjectActions.h"
 #include "core/SceneSettings.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/ui/Image.h"
 
@@ -154,8 +155,39 @@ void ScenePuzzles::Update() {
     }
 }
 
+namespace {
+
+// Whether the links from `from` lead back to `start`.
+bool LinksBackTo(const ScenePuzzles& start, const ScenePuzzles& from,
+                 std::vector<const ScenePuzzles*>& seen) {
+    for (auto& r : from.relatedPuzzle) {
+        const ScenePuzzles* next = r.Get();
+        if (!next) continue;
+        if (next == &start) return true;
+        if (std::find(seen.begin(), seen.end(), next) != seen.end()) continue;
+        seen.push_back(next);
+        if (LinksBackTo(start, *next, seen)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 KAMI_REGISTER_TYPES {
     kami::Register<ScenePuzzles>("ScenePuzzles")
+        .Check([](const ScenePuzzles& p, std::vector<std::string>& problems) {
+            const kami::Node* node = p.GetNode();
+            if (!node) return;
+            if (!node->GetComponent<kami::Image>())
+                problems.push_back("a drop target needs an image of its own");
+            if (node->ChildCount() == 0 || !node->Child(0)->GetComponent<kami::Image>())
+                problems.push_back("a drop target needs its question mark, an image, as its first child");
+            // A cycle is cut when the targets are revealed; it is still worth a look.
+            std::vector<const ScenePuzzles*> seen;
+            if (LinksBackTo(p, p, seen))
+                kami::Log::Once("related-cycle:" + node->Path(), kami::LogLevel::Warning,
+                                node->Path() + ": its relatedPuzzle links lead back to it");
+        })
         .KAMI_FIELD(opaqueColor)
         .KAMI_FIELD(solidColor)
         .KAMI_FIELD(redColor)
