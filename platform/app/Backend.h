@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace kami {
 
 class Engine;
@@ -17,6 +19,10 @@ public:
     // Blocks until the next frame is due and returns its real duration in seconds.
     virtual double WaitForNextFrame() = 0;
     virtual void Close() {}
+    // Frames put on screen so far, and when the first one was (seconds after the process
+    // started, negative before it); a backend without a screen presents none.
+    [[nodiscard]] virtual std::int64_t PresentedFrames() const { return 0; }
+    [[nodiscard]] virtual double FirstPresentAt() const { return -1; }
 };
 
 // No window, no sound device, a fixed frame time: every run is the same.

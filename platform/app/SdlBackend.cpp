@@ -1,5 +1,7 @@
 #include "platform/app/SdlBackend.h"
 
+#include "platform/app/ProcessStats.h"
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
@@ -224,7 +226,7 @@ void SdlBackend::Present(Engine& world) {
             devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
         }
         SDL_RenderPresent(sdl);
-        ++presented;
+        if (presented++ == 0) firstPresentAt = ReadProcessStats().sinceStart;
         dirty = false;
         presentedLast = true;
     }

@@ -36,7 +36,8 @@ public:
     bool Screenshot(const std::string& file, std::string& error);
     [[nodiscard]] Renderer* GetRenderer() const { return renderer.get(); }
     // Frames actually presented (the rest were unchanged).
-    [[nodiscard]] std::int64_t PresentedFrames() const { return presented; }
+    [[nodiscard]] std::int64_t PresentedFrames() const override { return presented; }
+    [[nodiscard]] double FirstPresentAt() const override { return firstPresentAt; }
 
     static constexpr int defaultWidth = 540, defaultHeight = 960;
 
@@ -63,6 +64,7 @@ private:
     std::uint64_t lastTick = 0;
     std::uint64_t frameStart = 0;
     std::int64_t presented = 0;
+    double firstPresentAt = -1;
 };
 
 // Makes the window backend for the options (the headless one when they ask for it).
