@@ -4,6 +4,7 @@
 #include "platform/app/CommandLine.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/store/Preferences.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,7 @@ public:
 private:
     // The process state a running game owns; it starts before and ends after everything else here.
     Input::Owner input;
+    Preferences::Owner preferences;
     bool quitRequested = false;
     int quitCode = 0;
 
