@@ -24,7 +24,7 @@ public:
 };
 } // namespace
 
-App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
+App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)), startScreen(options.screen) {
     previous = current;
     current = this;
     if (!options.dataDir.empty()) {

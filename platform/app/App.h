@@ -2,6 +2,7 @@
 
 #include "platform/app/Backend.h"
 #include "platform/app/CommandLine.h"
+#include "platform/content/Assets.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/Preferences.h"
@@ -63,6 +64,7 @@ private:
     // The process state a running game owns; it starts before and ends after everything else here.
     Input::Owner input;
     Preferences::Owner preferences;
+    Assets::Owner assets;
     bool quitRequested = false;
     int quitCode = 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <utility>
 
 namespace kami {
 
@@ -14,6 +15,8 @@ public:
     class Owner final {
     public:
         Owner() : previous(top) { top = &value; }
+        // Starts from `initial` (a copy of what the process had, say).
+        explicit Owner(T initial) : value(std::move(initial)), previous(top) { top = &value; }
         ~Owner() {
             assert(top == &value && "owners of process state end in the reverse order of their start");
             top = previous;
