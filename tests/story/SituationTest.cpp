@@ -277,6 +277,47 @@ TEST(Thought, ItsConditionDecidesWhetherTheHintIsQueued) {
     }
 }
 
+TEST(Shortcut, AnEndSceneShortcutQueuesItsHintOnceWhenItsMissionIsAssignedAndDue) {
+    struct Case {
+        const char* name;
+        Names marker;
+        bool requirementDone, missionDone;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"due", Names::GetFlashlightWinDemon, true, false, true},
+        {"another mission", Names::FindShaeOnTitle, true, false, false},
+        {"no mission", Names::None, true, false, false},
+        {"chapter not done", Names::GetFlashlightWinDemon, false, false, false},
+        {"mission already done", Names::GetFlashlightWinDemon, true, true, false},
+    };
+    for (const Case& c : cases) {
+        StoryFixture f;
+        RandomScnManager::missionCount = 3;
+        RandomScnManager::missionAssigned = c.marker;
+        if (c.requirementDone) f.Complete(Names::Q02Done);
+        if (c.missionDone) f.Complete(Names::GetFlashlightWinDemon);
+        kami::Node* n = f.Find("/Canvas/Stage")->CreateChild("Shortcut");
+        n->SetActive(false);
+        auto* shortcut = n->AddComponent<EndScnShortcut>();
+        shortcut->missionName = Names::GetFlashlightWinDemon;
+        shortcut->chapterRequirement = Names::Q02Done;
+        shortcut->hintType = Hint::GoToEndScene;
+        n->SetActive(true);
+        f.Frames(1);
+        EXPECT_EQ(f.HintButtonShown(), c.fires) << c.name;
+        EXPECT_EQ(RandomScnManager::missionCount == 0, c.fires) << c.name;
+        if (!c.fires) continue;
+        EXPECT_EQ(f.hints().displayHintType, Hint::GoToEndScene);
+        // Shown again (the scene entered again), it has fired already.
+        f.hints().ResetHint();
+        n->SetActive(false);
+        n->SetActive(true);
+        f.Frames(1);
+        EXPECT_FALSE(f.HintButtonShown()) << c.name;
+    }
+}
+
 // ---- the hint queue -----------------------------------------------------------------------------
 
 TEST(HintQueue, WhatGetsThroughWithHintsOnAndOff) {
