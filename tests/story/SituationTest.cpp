@@ -236,6 +236,22 @@ TEST(Thought, ReadsOneLinePerTapThenMarksItsMissionAndQueuesItsHint) {
     EXPECT_TRUE(ShowHintScript::startReading) << "half a second later it opens again";
 }
 
+TEST(Thought, SwitchedOffWhileReadItLetsGoOfTheReading) {
+    StoryFixture f;
+    f.Get<kami::Button>("/Canvas/Stage/Thought")->Press();
+    ASSERT_TRUE(ShowHintScript::startReading);
+    f.Find("/Canvas/Stage/Thought")->SetActive(false);
+    EXPECT_FALSE(ShowHintScript::startReading);
+    EXPECT_EQ(ShowHintScript::currentScript.Get(), nullptr);
+    EXPECT_FALSE(NewDialogueManager::typing);
+    EXPECT_FALSE(f.BubbleShown());
+    // Back again, it reads from its first line.
+    f.Find("/Canvas/Stage/Thought")->SetActive(true);
+    f.Get<kami::Button>("/Canvas/Stage/Thought")->Press();
+    EXPECT_TRUE(ShowHintScript::startReading);
+    EXPECT_EQ(f.BubbleText(), "a thought");
+}
+
 TEST(Thought, DoesNotStartDuringChapterDialogueOrADragOrASituationsReading) {
     struct Case {
         const char* name;
