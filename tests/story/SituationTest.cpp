@@ -190,6 +190,22 @@ TEST(Situation, TheManagerOffersSituationsWhoseRequirementIsDoneOnceStartWasPres
     EXPECT_TRUE(s.initiated);
 }
 
+TEST(Situation, EnteringTheTheatreMakesTheLoadingScreenSituationAvailable) {
+    for (bool entered : {false, true}) {
+        StoryFixture f;
+        SituationScript& yu = f.sit();
+        yu.situationName = Names::FindYuOnLoadingScreen;
+        yu.doNotEnableThis = true; // only the theatre's entry brings it about
+        auto* manager = f.Get<SituationManager>("/Canvas/Situations");
+        manager->Situations = {nullptr, nullptr, nullptr, nullptr, &yu};
+        f.Get<NewMainMenuScript>("/Canvas/MainMenu")->startClicked = true;
+        if (entered) f.Complete(Names::EnteredKamishibai);
+        manager->CheckPuzzlesToInit();
+        EXPECT_EQ(yu.initiated, entered);
+        EXPECT_EQ(f.Find("/Canvas/Stage/Freezer")->ActiveSelf(), entered);
+    }
+}
+
 TEST(Situation, PartnersTakeTurns) {
     StoryFixture f;
     SituationScript& a = f.sit();
