@@ -236,3 +236,53 @@ TEST(Bubble, ThePointerEndsAtTheSpeakersHeadWhereverBubbleAndSpeakerAre) {
 } // namespace bubble
 
 } // namespace
+
+// ---- Chinese for Taiwan ---------------------------------------------------------------------------
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Chinese, TheTextsAndTheStoryBibleUseTaiwansWordsAndForms) {
+    const std::filesystem::path content = std::filesystem::path(KAMISHIBAI_SOURCE_DIR) / "content";
+    // Hong Kong words and Cantonese particles, with the Taiwan word where there is one.
+    const std::vector<std::string> words = {"廁紙" /* 衛生紙 */,
+                                            "雪糕" /* 冰淇淋 */,
+                                            "兩米" /* 兩公尺 */,
+                                            "雪櫃" /* 冰箱 */,
+                                            "士多" /* 雜貨店 */,
+                                            "的士" /* 計程車 */,
+                                            "嘅",
+                                            "咗",
+                                            "佢",
+                                            "冇",
+                                            "啲",
+                                            "唔",
+                                            "嘢"};
+    // Character forms other than Taiwan's standard ones (the Japanese texts may use them).
+    const std::vector<std::string> forms = {"裏", "着", "綫", "衞", "麪", "啓", "爲", "衆", "户", "牀"};
+    std::vector<std::pair<std::string, std::string>> chinese; // where, text
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(content)) {
+        if (entry.path().extension() != ".yaml") continue;
+        std::istringstream lines(ReadFile(entry.path()));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("dialogueC:") != std::string::npos)
+                chinese.emplace_back(entry.path().string(), line);
+    }
+    ASSERT_FALSE(chinese.empty()) << "no Chinese line found under " << content;
+    const std::string bible = ReadFile(content / "STORY.md");
+    ASSERT_FALSE(bible.empty());
+    for (const std::string& w : words) {
+        EXPECT_EQ(bible.find(w), std::string::npos) << "STORY.md: " << w;
+        for (const auto& [where, text] : chinese)
+            EXPECT_EQ(text.find(w), std::string::npos) << where << ": " << text;
+    }
+    for (const std::string& f : forms)
+        for (const auto& [where, text] : chinese)
+            EXPECT_EQ(text.find(f), std::string::npos) << where << ": " << text;
+}
+
+} // namespace
