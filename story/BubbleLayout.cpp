@@ -126,7 +126,7 @@ void BubbleLayout::Follow(kami::Node* speaker) {
         }
         if (kami::Node* t = thoughtTail.Get()) {
             t->rect.anchoredPosition.x = tailX;
-            t->rect.localScale.x = std::abs(t->rect.localScale.x);
+            t->rect.localScale.x = t->rect.localScale.y = 1;
         }
         return;
     }
@@ -163,9 +163,13 @@ void BubbleLayout::Aim() {
         const float inset = std::min(r.width / 2, tailInset);
         const float x = std::clamp(centre + (h.x - centre) * 0.6f, r.x + inset, r.x + r.width - inset);
         t->rect.anchoredPosition.x = x - centre;
-        // The puffs trail down to the left as drawn; mirrored for a thinker to the right.
-        const float sx = std::abs(t->rect.localScale.x);
-        t->rect.localScale.x = h.x > x ? -sx : sx;
+        // The puffs trail down to the left as drawn, mirrored for a thinker to the right, and
+        // shrink so as to end above a head close under the cloud.
+        const float root = r.y + t->rect.anchoredPosition.y;
+        const float length = t->rect.sizeDelta.y;
+        const float scale = length > 0 ? std::clamp((root - h.y - pointerGap) / length, 0.45f, 1.0f) : 1.0f;
+        t->rect.localScale.x = h.x > x ? -scale : scale;
+        t->rect.localScale.y = scale;
     }
 }
 

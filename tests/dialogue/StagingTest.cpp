@@ -227,6 +227,8 @@ TEST(Bubble, ThePointerEndsAtTheSpeakersHeadWhereverBubbleAndSpeakerAre) {
     st.s.engine.Step(1.0 / 60);
     EXPECT_GT(st.tail->rect.localScale.x, 0);
     EXPECT_LT(kami::WorldPosition(*st.tail).x, 540);
+    // A head close under the cloud: the puffs end above it, not on it.
+    EXPECT_GT(BoxOf(*st.tail).bottom, kami::WorldPosition(*st.head).y);
     // Without a head the pointer keeps the length and place it was made with.
     st.layout->Follow(nullptr);
     EXPECT_EQ(st.pointer->rect.sizeDelta, (Vector2{120, 150}));
