@@ -577,7 +577,8 @@ TEST_F(Puzzles, ArchivePagesPlaceTheirItemsAndWrapAround) {
     EXPECT_EQ(rice->inBag.Get(), ArchiveSlot(1));
 }
 
-// The archive refreshes once per opening, early in it, also when an earlier opening was cut short.
+// The archive refreshes once per opening, early in it, also when an earlier opening was cut short
+// or a frame jumps past the first half.
 TEST_F(Puzzles, TheArchiveRefreshesOnEveryOpening) {
     ASSERT_TRUE(f.ok);
     f.Frames(1);
@@ -598,6 +599,15 @@ TEST_F(Puzzles, TheArchiveRefreshesOnEveryOpening) {
     f.Frames(2);
     EXPECT_EQ(collected(), 2u);
     EXPECT_TRUE(ItemOf(Item::Shae)->GetNode()->ActiveSelf());
+    // a long frame that jumps past the first half of the opening still refreshes, once
+    f.Frames(60);
+    panel->SetActive(false);
+    ItemOf(Item::Yu)->AddItemToSaveFile();
+    panel->SetActive(true);
+    f.engine.Step(0.4);
+    EXPECT_EQ(collected(), 3u);
+    f.Frames(60);
+    EXPECT_EQ(collected(), 3u);
 }
 
 // ---- the pop-up ----------------------------------------------------------------------------------
