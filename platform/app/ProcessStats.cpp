@@ -43,7 +43,8 @@ ProcessStats ReadProcessStats() {
                 timespec now{};
                 clock_gettime(CLOCK_BOOTTIME, &now);
                 const double started = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
-                s.sinceStart = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started;
+                s.sinceStart =
+                    static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started;
             }
     }
     return s;
