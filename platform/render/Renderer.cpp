@@ -23,8 +23,8 @@ namespace {
 constexpr float kReuseBelow = 0.8f, kReuseAbove = 1.6f;
 constexpr float kMaxRaster = 4096;
 constexpr std::int64_t kEvictAfterFrames = 300;
-// Bytes of picture rasters kept at most, beyond those the current frame draws: four full screens.
-constexpr std::size_t kRasterBudget = std::size_t{32} << 20;
+// Bytes of picture rasters kept at most, beyond those the current frame draws: two full screens.
+constexpr std::size_t kRasterBudget = std::size_t{16} << 20;
 // A picture drawn at the same size this many times gets a raster of exactly that size: a
 // copy without scaling is the cheapest way the software renderer draws a picture.
 constexpr int kSettleRequests = 20;
@@ -64,41 +64,49 @@ struct Renderer::Impl {
     }
 
     // A translucent plain rectangle (a fade, a dimmed background) costs the software renderer
-    // ten times more as a blended fill than as a copy of an opaque texture of its colour with an
-    // alpha modulation. Such textures are kept per colour and size, made once a rectangle has
-    // asked for the same one in two frames running (a resizing one keeps the blended fill).
+    // ten times more as a blended fill than as copies of an opaque texture of its colour with an
+    // alpha modulation. One tile of each colour is kept and laid over the rectangle.
+    static constexpr int kVeilTile = 256;
     struct Veil {
         std::uint32_t rgb;
-        int w, h;
         SDL_Texture* texture;
         std::int64_t lastUsed;
     };
     std::vector<Veil> veils;
-    struct VeilRequest {
-        std::uint32_t rgb;
-        int w, h;
-        bool operator==(const VeilRequest&) const = default;
-    };
-    std::vector<VeilRequest> veilRequests, lastVeilRequests;
 
-    SDL_Texture* VeilFor(SDL_Color c, int w, int h) {
+    SDL_Texture* VeilFor(SDL_Color c) {
         std::uint32_t rgb = (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
         for (auto& v : veils)
-            if (v.rgb == rgb && v.w == w && v.h == h) {
+            if (v.rgb == rgb) {
                 v.lastUsed = frame;
                 return v.texture;
             }
-        VeilRequest req{rgb, w, h};
-        veilRequests.push_back(req);
-        if (std::find(lastVeilRequests.begin(), lastVeilRequests.end(), req) == lastVeilRequests.end())
-            return nullptr;
-        SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, w, h);
+        SDL_Texture* t =
+            SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, kVeilTile, kVeilTile);
         if (!t) return nullptr;
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0xFF000000u | rgb);
-        SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kVeilTile) * kVeilTile, 0xFF000000u | rgb);
+        SDL_UpdateTexture(t, nullptr, pixels.data(), kVeilTile * 4);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        veils.push_back({rgb, w, h, t, frame});
+        veils.push_back({rgb, t, frame});
         return t;
+    }
+
+    // The veil's tiles over a screen rectangle (top-left origin), cut to the screen.
+    void AddVeil(SDL_Texture* veil, int x0, int y0, int x1, int y1, Uint8 alpha) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+        x1 = std::min(x1, ScreenW()), y1 = std::min(y1, ScreenH());
+        for (int y = y0; y < y1; y += kVeilTile)
+            for (int x = x0; x < x1; x += kVeilTile) {
+                const int w = std::min(kVeilTile, x1 - x), h = std::min(kVeilTile, y1 - y);
+                Batch b{veil, 0, 0, 0, 0};
+                b.kind = Kind::Copy;
+                b.src = {0, 0, w, h};
+                b.dst = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                         static_cast<float>(h)};
+                b.color = {255, 255, 255, alpha};
+                b.item = static_cast<int>(items.size());
+                batches.push_back(b);
+            }
     }
 
     struct Raster {
@@ -343,19 +351,26 @@ struct Renderer::Impl {
         SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
         if (rw) SDL_RWclose(rw);
         if (!s) return nullptr;
-        SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (argb) {
+        SDL_Surface* argb = nullptr;
+        if (s->w == w && s->h == h && s->format->BytesPerPixel == 4) {
+            // In place: a full-screen picture is megabytes, and one copy less at a time.
+            if (SDL_ConvertPixels(w, h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                  s->pixels, s->pitch) == 0)
+                argb = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, w, h, 32, s->pitch,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+        } else if ((argb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888))) {
             // The rasteriser keeps the picture's proportions; a rect of other proportions
             // stretches it, once here rather than at every draw.
             SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-            const bool ok = s->w == w && s->h == h ? SDL_BlitSurface(s, nullptr, argb, nullptr) == 0
-                                                   : SDL_BlitScaled(s, nullptr, argb, nullptr) == 0;
-            if (!ok) SDL_FreeSurface(argb), argb = nullptr;
+            if (SDL_BlitScaled(s, nullptr, argb, nullptr) != 0) SDL_FreeSurface(argb), argb = nullptr;
         }
-        SDL_FreeSurface(s);
-        if (!argb) return nullptr;
+        if (!argb) {
+            SDL_FreeSurface(s);
+            return nullptr;
+        }
         SDL_Texture* t = SDL_CreateTextureFromSurface(sdl, argb);
         SDL_FreeSurface(argb);
+        SDL_FreeSurface(s);
         if (!t) return nullptr;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -429,12 +444,13 @@ struct Renderer::Impl {
                 src = {x0, y0, x1 - x0, y1 - y0};
             }
             if (!tex && col.a < 255) {
-                int w = static_cast<int>(std::lround(hi.x - lo.x)),
-                    h = static_cast<int>(std::lround(hi.y - lo.y));
-                if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && static_cast<long>(w) * h >= 4096)
-                    if (SDL_Texture* veil = VeilFor(col, w, h)) {
-                        AddRect(veil, {}, lo, {lo.x + static_cast<float>(w), lo.y + static_cast<float>(h)},
-                                SDL_Color{255, 255, 255, col.a});
+                // Whole pixels as AddRect gives them.
+                const int x0 = static_cast<int>(std::round(lo.x)), x1 = static_cast<int>(std::round(hi.x));
+                const int y0 = static_cast<int>(std::round(screenHeight - hi.y)),
+                          y1 = static_cast<int>(std::round(screenHeight - lo.y));
+                if (x1 > x0 && y1 > y0 && static_cast<long>(x1 - x0) * (y1 - y0) >= 4096)
+                    if (SDL_Texture* veil = VeilFor(col)) {
+                        AddVeil(veil, x0, y0, x1, y1, col.a);
                         return;
                     }
             }
@@ -581,8 +597,6 @@ struct Renderer::Impl {
             if (!root->ActiveInHierarchy()) continue;
             Walk(*root, RootFrame(*root), CanvasScale(*root));
         }
-        std::swap(veilRequests, lastVeilRequests);
-        veilRequests.clear();
         if (frame % 120 == 0) Evict();
     }
 
