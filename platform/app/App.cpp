@@ -1,6 +1,7 @@
 #include "platform/app/App.h"
 
 #include "platform/anim/AnimationSystem.h"
+#include "platform/app/PreferencesSystem.h"
 #include "platform/app/SdlBackend.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Log.h"
@@ -25,12 +26,9 @@ class InputSystem final : public EngineSystem {
 public:
     void BeginFrame() override { Input::BeginFrame(); }
 };
-InputSystem inputSystem;
-bool quitRequested = false;
-int quitCode = 0;
 } // namespace
 
-App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
+App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)), startScreen(options.screen) {
 #ifdef __GLIBC__
     // Pictures and music come and go in buffers of megabytes. Left to itself the allocator soon
     // serves such sizes from its heap, where a freed buffer stays resident; from a fixed size up
@@ -48,9 +46,11 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     else
         Random::SeedFromEntropy();
     engine = std::make_unique<Engine>();
-    engine->AddSystem(&inputSystem);
+    inputSystem = std::make_unique<InputSystem>();
+    engine->AddSystem(inputSystem.get());
     InstallPhysics2D(*engine);
     InstallAnimation(*engine);
+    InstallPreferences(*engine);
     eventSystem = std::make_unique<EventSystem>(*engine);
     engine->AddSystem(eventSystem.get());
     // Headless runs never open a sound device; their mix follows game time.
@@ -58,6 +58,7 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     Input::Reset();
     backend = std::make_unique<HeadlessBackend>(options.frameTime);
     screenshot = MakeOffscreenScreenshots(*engine);
+    readPixels = MakeOffscreenPixels(*engine);
 }
 
 void App::UseWindowBackend() {
@@ -82,8 +83,9 @@ App* App::Current() {
 }
 
 void App::Quit(int exitCode) {
-    quitRequested = true;
-    quitCode = exitCode;
+    if (!current) return;
+    current->quitRequested = true;
+    current->quitCode = exitCode;
 }
 
 void App::RunFrame(double seconds) {
@@ -100,7 +102,8 @@ bool App::Start() {
 
 bool App::Tick() {
     if (!backend->PumpEvents(*engine)) return false;
-    RunFrame(backend->NextFrameTime());
+    backend->Present(*engine);
+    RunFrame(backend->WaitForNextFrame());
     return !quitRequested;
 }
 

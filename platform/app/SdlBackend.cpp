@@ -211,11 +211,11 @@ bool SdlBackend::PumpEvents(Engine& e) {
     return keepRunning;
 }
 
-double SdlBackend::NextFrameTime() {
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    bool panels = ImmediateGui::HasPanels();
-    bool changed = (engine && renderer->Prepare(*engine)) || dirty || panels;
-    if (changed && engine) {
+void SdlBackend::Present(Engine& world) {
+    const bool panels = ImmediateGui::HasPanels();
+    const bool changed = (renderer && renderer->Prepare(world)) || dirty || panels;
+    presentedLast = false;
+    if (changed && renderer) {
         SDL_Rect area{areaX, areaY, areaW, areaH};
         if (software && !dirty && !panels) {
             // The window surface keeps the last frame: only the regions that changed are drawn
@@ -228,10 +228,12 @@ double SdlBackend::NextFrameTime() {
                 for (const SDL_Rect& r : regions)
                     windowRects.push_back({r.x + areaX, r.y + areaY, r.w, r.h});
                 if (SDL_UpdateWindowSurfaceRects(window, windowRects.data(),
-                                                 static_cast<int>(windowRects.size())) != 0)
+                                                 static_cast<int>(windowRects.size())) != 0) {
                     dirty = true; // the surface went away (a resize on its way): all of it next frame
-                else if (presented++ == 0)
-                    firstPresentAt = ReadProcessStats().sinceStart;
+                } else {
+                    if (presented++ == 0) firstPresentAt = ReadProcessStats().sinceStart;
+                    presentedLast = true;
+                }
             }
         } else {
             SDL_RenderSetViewport(sdl, nullptr);
@@ -248,10 +250,15 @@ double SdlBackend::NextFrameTime() {
             if (presented++ == 0) firstPresentAt = ReadProcessStats().sinceStart;
             // Panels draw over the game outside the renderer's knowledge: the frame after them is whole.
             dirty = panels;
+            presentedLast = true;
         }
     }
+}
+
+double SdlBackend::WaitForNextFrame() {
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     // Vsync paces presented frames; every other frame sleeps out the rest of its 60th of a second.
-    if (!(vsync && changed)) {
+    if (!(vsync && presentedLast)) {
         double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
         if (elapsed < kFramePeriod) SDL_Delay(static_cast<Uint32>((kFramePeriod - elapsed) * 1000.0));
     }

@@ -32,7 +32,8 @@ public:
 
     bool Open(Engine& engine) override;
     bool PumpEvents(Engine& engine) override;
-    double NextFrameTime() override;
+    void Present(Engine& engine) override;
+    double WaitForNextFrame() override;
     void Close() override;
 
     bool Screenshot(const std::string& file, std::string& error);
@@ -64,6 +65,7 @@ private:
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
     float pixelsPerPoint = 1;
     bool dirty = true;
+    bool presentedLast = false; // the last Present showed a new picture (vsync then paces the wait)
     int fingersDown = 0;
     int fingersPressedThisPump = 0;
     std::int64_t primaryFinger = -1;

@@ -169,8 +169,9 @@ public:
     explicit FixedStepWindow(std::unique_ptr<Backend> window) : window(std::move(window)) {}
     bool Open(Engine& e) override { return window->Open(e); }
     bool PumpEvents(Engine& e) override { return window->PumpEvents(e); }
-    double NextFrameTime() override {
-        (void)window->NextFrameTime();
+    void Present(Engine& e) override { window->Present(e); }
+    double WaitForNextFrame() override {
+        (void)window->WaitForNextFrame();
         return 1.0 / 60.0;
     }
     void Close() override { window->Close(); }
@@ -262,8 +263,7 @@ TEST(Redraw, TheWindowShowsWhatAFullDrawShowsThroughChapterOne) {
     // The chapter was shown through many frames, most of them drawn only where they changed.
     EXPECT_GT(watch->compared, 200);
     EXPECT_GT(watch->stats.framesDrawnInRegions * 2, watch->compared)
-        << watch->stats.framesDrawnInRegions << " of " << watch->compared
-        << " frames drawn in regions";
+        << watch->stats.framesDrawnInRegions << " of " << watch->compared << " frames drawn in regions";
 }
 
 } // namespace
