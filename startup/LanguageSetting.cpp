@@ -10,10 +10,13 @@ void LanguageSetting::CheckLanguage() {
     language = static_cast<Language>(stored);
 }
 
+void LanguageSetting::Apply(int index) {
+    if (index < 0 || index > 2) return;
+    languageInt = index;
+    language = static_cast<Language>(index);
+}
+
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language",
-                                                  {{"English", 0}, {"Chinese", 1}, {"Japanese", 2}});
-    kami::Register<LanguageSetting>("LanguageSetting")
-        .Static("languageInt", &LanguageSetting::languageInt)
-        .Static("language", &LanguageSetting::language);
+    kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language");
+    kami::Register<LanguageSetting>("LanguageSetting").KAMI_STATIC(languageInt).KAMI_STATIC(language);
 }

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 
 // The start screen's controller. The game core uses only the language statics and the
 // stored-language check; the start-up flow completes this class.
 class LanguageSetting final : public kami::Component {
 public:
-    enum class Language { English = 0, Chinese = 1, Japanese = 2 };
+    KAMI_ENUM(Language, English = 0, Chinese = 1, Japanese = 2);
 
     static inline Language language = Language::English;
     static inline int languageInt = 0;
 
     // Applies the language stored in the preferences ("Language"; English when absent).
     static void CheckLanguage();
+    // Applies `index` (0 English, 1 Chinese, 2 Japanese) for this run without storing it; any
+    // other index leaves the language as it is.
+    static void Apply(int index);
 };

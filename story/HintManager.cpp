@@ -4,8 +4,8 @@
 
 KAMI_REGISTER_TYPES {
     kami::Register<HintManager>("HintManager")
-        .Runtime("resetCount", &HintManager::resetCount)
-        .Runtime("hintBtnUpdates", &HintManager::hintBtnUpdates)
-        .Method("ResetHint", &HintManager::ResetHint)
-        .Method("SetHintBtn", &HintManager::SetHintBtn);
+        .KAMI_RUNTIME(resetCount)
+        .KAMI_RUNTIME(hintBtnUpdates)
+        .KAMI_METHOD(ResetHint)
+        .KAMI_METHOD(SetHintBtn);
 }

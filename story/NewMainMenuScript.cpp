@@ -21,22 +21,10 @@ void NewMainMenuScript::SetAnim(AnimName name, float normalizedTime) {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<NewMainMenuScript::AnimName>("NewMainMenuScript.AnimName", {{"None", 0},
-                                                                                   {"ShowTitle", 1},
-                                                                                   {"Static", 2},
-                                                                                   {"Show", 3},
-                                                                                   {"ToShowStory", 4},
-                                                                                   {"ShowStoryStill", 5},
-                                                                                   {"RollUp", 6},
-                                                                                   {"RollDown", 7},
-                                                                                   {"ShowSettings", 8},
-                                                                                   {"HideSettings", 9},
-                                                                                   {"ToShowStoryReverse", 10},
-                                                                                   {"ShowCredits", 11},
-                                                                                   {"EnterStory", 12}});
+    kami::RegisterEnum<NewMainMenuScript::AnimName>("NewMainMenuScript.AnimName");
     kami::Register<NewMainMenuScript>("NewMainMenuScript")
-        .Field("anim", &NewMainMenuScript::anim)
-        .Runtime("startClicked", &NewMainMenuScript::startClicked)
-        .Runtime("buttonsDisabled", &NewMainMenuScript::buttonsDisabled)
-        .Runtime("currentAnim", &NewMainMenuScript::currentAnim);
+        .KAMI_FIELD(anim)
+        .KAMI_RUNTIME(startClicked)
+        .KAMI_RUNTIME(buttonsDisabled)
+        .KAMI_RUNTIME(currentAnim);
 }

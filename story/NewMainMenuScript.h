@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 
 namespace kami {
 class Animator;
@@ -10,21 +11,9 @@ class Animator;
 // disables its buttons and sets its animation; the rest is still to be built.
 class NewMainMenuScript final : public kami::Component {
 public:
-    enum class AnimName {
-        None = 0,
-        ShowTitle = 1,
-        Static = 2,
-        Show = 3,
-        ToShowStory = 4,
-        ShowStoryStill = 5,
-        RollUp = 6,
-        RollDown = 7,
-        ShowSettings = 8,
-        HideSettings = 9,
-        ToShowStoryReverse = 10,
-        ShowCredits = 11,
-        EnterStory = 12
-    };
+    KAMI_ENUM(AnimName, None = 0, ShowTitle = 1, Static = 2, Show = 3, ToShowStory = 4, ShowStoryStill = 5,
+              RollUp = 6, RollDown = 7, ShowSettings = 8, HideSettings = 9, ToShowStoryReverse = 10,
+              ShowCredits = 11, EnterStory = 12);
 
     kami::Ref<kami::Animator> anim;
     bool startClicked = false;

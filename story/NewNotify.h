@@ -1,32 +1,17 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 
 // The modal message box. The game core opens it with the questions and messages below; the
 // box itself, its texts and its answers are still to be built. Until then an opener records
 // why the box was opened and shows the box object.
 class NewNotify final : public kami::Component {
 public:
-    enum class Source {
-        Default = 0,
-        ExitGame = 1,
-        AskSponsor = 2,
-        Tutorial = 4,
-        NoInternet = 5,
-        ShowWaitTime = 6,
-        GetReward = 7,
-        InventoryFull = 8,
-        EndChapter = 9,
-        YesNo = 10,
-        BackToMainMenu = 11,
-        GetItemFromArchive = 12,
-        AdProblem = 13,
-        ResetChapter = 14,
-        AdOption = 15,
-        HintBackToMainMenu = 16,
-        AskReplayAdAttack = 17,
-        HintMode = 18
-    };
+    KAMI_ENUM(Source, Default = 0, ExitGame = 1, AskSponsor = 2, Tutorial = 4, NoInternet = 5,
+              ShowWaitTime = 6, GetReward = 7, InventoryFull = 8, EndChapter = 9, YesNo = 10,
+              BackToMainMenu = 11, GetItemFromArchive = 12, AdProblem = 13, ResetChapter = 14, AdOption = 15,
+              HintBackToMainMenu = 16, AskReplayAdAttack = 17, HintMode = 18);
 
     kami::Ref<kami::Node> rectTransform;
     Source notifySource = Source::Default;

@@ -2,5 +2,5 @@
 #include "story/NewSettingsScrip.h"
 
 KAMI_REGISTER_TYPES {
-    kami::Register<NewSettingsScrip>("NewSettingsScrip").Static("hasVibrate", &NewSettingsScrip::hasVibrate);
+    kami::Register<NewSettingsScrip>("NewSettingsScrip").KAMI_STATIC(hasVibrate);
 }

@@ -5,10 +5,10 @@
 #include "story/StoryScript.h"
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<StoryScript::StoryName>("StoryScript.StoryName", {{"None", 0}, {"Dudodoruzo", 1}});
-    kami::Register<StoryScript>("StoryScript").Field("contentSprite", &StoryScript::contentSprite);
+    kami::RegisterEnum<StoryScript::StoryName>("StoryScript.StoryName");
+    kami::Register<StoryScript>("StoryScript").KAMI_FIELD(contentSprite);
     kami::Register<SelectStoryScript>("SelectStoryScript")
-        .Field("selectStoryAnim", &SelectStoryScript::selectStoryAnim)
-        .Field("stories", &SelectStoryScript::stories)
-        .Runtime("selectChapter", &SelectStoryScript::selectChapter);
+        .KAMI_FIELD(selectStoryAnim)
+        .KAMI_FIELD(stories)
+        .KAMI_RUNTIME(selectChapter);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 
 #include <memory>
 #include <vector>
@@ -13,7 +14,7 @@ struct Sprite;
 // be built.
 class StoryScript final : public kami::Component {
 public:
-    enum class StoryName { None = 0, Dudodoruzo = 1 };
+    KAMI_ENUM(StoryName, None = 0, Dudodoruzo = 1);
     // One picture per chapter, indexed by chapter number; entry 0 is not a chapter.
     std::vector<std::shared_ptr<kami::Sprite>> contentSprite;
 };
