@@ -110,7 +110,7 @@ private:
             // fields after it; a save file always has the header's type, so anything else is
             // refused rather than read as a guess.
             Fail(0,
-                 "not a save stream: the header's record type byte is " + std::to_string(type) +
+                 "not a binary-formatted stream: the header's record type byte is " + std::to_string(type) +
                      ", not 0 (the original platform's reader ignores that byte; this one refuses the file)");
         rootId = I32();
         I32(); // header id: unused by single-object streams
