@@ -54,8 +54,8 @@ void SaveFailureNotice::Update() {
 
 KAMI_REGISTER_TYPES {
     kami::Register<SaveFailureNotice>("SaveFailureNotice")
-        .Field("box", &SaveFailureNotice::box)
-        .Field("message", &SaveFailureNotice::message)
-        .Field("holdSeconds", &SaveFailureNotice::holdSeconds)
-        .Static("shown", &SaveFailureNotice::shown);
+        .KAMI_FIELD(box)
+        .KAMI_FIELD(message)
+        .KAMI_FIELD(holdSeconds)
+        .KAMI_STATIC(shown);
 }

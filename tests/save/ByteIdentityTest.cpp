@@ -11,14 +11,18 @@
 #include "platform/store/Files.h"
 #include "tests/save/SaveTestSupport.h"
 #include "tools/save/CanonicalJson.h"
+#include "tools/save/JsonValue.h"
+#include "tools/save/RecordFromJson.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 using savetest::Fixture;
@@ -347,4 +351,51 @@ TEST(ByteIdentity, EveryFixtureWrittenAfterReadingIsUnchanged) {
         EXPECT_TRUE(*saved == original) << "the record saves other bytes";
     }
     EXPECT_GE(records, static_cast<int>(Shapes().size() + kRereads.size()));
+}
+
+// Random records varying every member (tests/fixtures/nrbf/random/generate), each with the file the
+// reference writer made of it: written from its JSON as the save tool does, printed back, and read
+// and saved again as the game does, every one gives the reference's bytes. KAMISHIBAI_RECORDS_DIR
+// names another batch made by the same script.
+TEST(ByteIdentity, RandomRecordsGiveTheReferenceWritersBytes) {
+    const char* other = std::getenv("KAMISHIBAI_RECORDS_DIR");
+    const fs::path dir = other && *other ? fs::path(other) : savetest::FixturePath("random");
+    std::set<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".bin") names.insert(entry.path());
+    ASSERT_FALSE(names.empty()) << "no records in " << dir;
+    int made = 0, printed = 0, resaved = 0;
+    for (const fs::path& bin : names) {
+        SCOPED_TRACE(bin.string());
+        const std::string reference = kami::ReadFile(bin).value_or("");
+        fs::path jsonPath = bin;
+        jsonPath.replace_extension(".json");
+        const std::string json = kami::ReadFile(jsonPath).value_or("");
+
+        kami::save::JsonValue value;
+        std::string error, bytes;
+        ASSERT_TRUE(kami::save::ParseJson(json, value, error)) << error;
+        auto root = kami::save::RecordFromJson(value, PlayerData::Schema(), error);
+        ASSERT_TRUE(root) << error;
+        ASSERT_TRUE(kami::nrbf::Writer::Write(root, bytes, &error)) << error;
+        EXPECT_TRUE(bytes == reference) << "made from the JSON, the bytes differ from the reference writer's";
+        made += bytes == reference;
+
+        const std::string dumped = JsonOf(reference);
+        EXPECT_EQ(dumped, json);
+        printed += dumped == json;
+
+        auto record = SaveLoadManager::Deserialize(reference, &error);
+        ASSERT_TRUE(record) << error;
+        auto saved = SaveLoadManager::Serialize(*record, &error);
+        ASSERT_TRUE(saved) << error;
+        EXPECT_TRUE(*saved == reference) << "read and saved again, the bytes differ from the reference's";
+        resaved += *saved == reference;
+    }
+    const auto of = [&](int n) { return std::to_string(n) + " of " + std::to_string(names.size()); };
+    RecordProperty("made_identical", of(made));
+    RecordProperty("printed_equal", of(printed));
+    RecordProperty("resaved_identical", of(resaved));
+    std::printf("identical bytes: %s made from JSON, %s read and saved again; %s printed equal\n",
+                of(made).c_str(), of(resaved).c_str(), of(printed).c_str());
 }
