@@ -142,6 +142,7 @@ bool SaveLoadManager::SavePlayer(PlayerData::DataType type) {
     auto bytes = Serialize(*latestData, &error);
     if (!bytes) {
         kami::LogError("Cannot save the player record: " + error + "; the save file is left as it was");
+        lastFailure = SaveFailure::Other;
         return false;
     }
     const fs::path backup = BackupFilePath();
