@@ -386,11 +386,12 @@ TEST(ByteIdentity, RandomRecordsGiveTheReferenceWritersBytes) {
         printed += dumped == json;
 
         auto record = SaveLoadManager::Deserialize(reference, &error);
-        ASSERT_TRUE(record) << error;
-        auto saved = SaveLoadManager::Serialize(*record, &error);
-        ASSERT_TRUE(saved) << error;
-        EXPECT_TRUE(*saved == reference) << "read and saved again, the bytes differ from the reference's";
-        resaved += *saved == reference;
+        EXPECT_TRUE(record) << error;
+        auto saved = record ? SaveLoadManager::Serialize(*record, &error) : std::nullopt;
+        EXPECT_TRUE(!record || saved) << error;
+        EXPECT_TRUE(!saved || *saved == reference)
+            << "read and saved again, the bytes differ from the reference's";
+        resaved += saved && *saved == reference;
     }
     const auto of = [&](int n) { return std::to_string(n) + " of " + std::to_string(names.size()); };
     RecordProperty("made_identical", of(made));
