@@ -24,6 +24,7 @@ KAMI_REGISTER_TYPES {
     kami::RegisterEnum<NewMainMenuScript::AnimName>("NewMainMenuScript.AnimName");
     kami::Register<NewMainMenuScript>("NewMainMenuScript")
         .KAMI_FIELD(anim)
+        .KAMI_FIELD(mainTitleGO)
         .KAMI_RUNTIME(startClicked)
         .KAMI_RUNTIME(buttonsDisabled)
         .KAMI_RUNTIME(currentAnim);

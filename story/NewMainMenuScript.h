@@ -2,6 +2,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/EnumList.h"
+#include "platform/engine/Node.h"
 
 namespace kami {
 class Animator;
@@ -16,6 +17,8 @@ public:
               ShowCredits = 11, EnterStory = 12);
 
     kami::Ref<kami::Animator> anim;
+    // The title; hidden while a monologue is read over the menu.
+    kami::Ref<kami::Node> mainTitleGO;
     bool startClicked = false;
     bool buttonsDisabled = false;
     AnimName currentAnim = AnimName::None;
@@ -23,6 +26,15 @@ public:
     // True while the menu's animation has not played through.
     [[nodiscard]] bool isAnimating() const;
     void DisableAllButtons() { buttonsDisabled = true; }
+    // The buttons unusable (all of them: there is none to keep yet), the title shown exactly
+    // when `removeMainTitle` is false.
+    void DisableAllButtons(kami::Component* dontDisableThis, bool removeMainTitle) {
+        (void)dontDisableThis;
+        buttonsDisabled = true;
+        if (mainTitleGO) mainTitleGO->SetActive(!removeMainTitle);
+    }
+    // True when the menu's buttons are usable.
+    [[nodiscard]] bool CheckMenuButtons() const { return !buttonsDisabled; }
     // Plays the state named after `name` from `normalizedTime`.
     void SetAnim(AnimName name, float normalizedTime = 0);
 };

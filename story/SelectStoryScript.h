@@ -16,4 +16,6 @@ public:
     kami::Ref<kami::Animator> selectStoryAnim;
     int selectChapter = 0;
     std::vector<kami::Ref<StoryScript>> stories;
+    // The story on the story card.
+    static inline kami::Ref<StoryScript> currentStory;
 };

@@ -1,6 +1,7 @@
 #include "platform/app/App.h"
 
 #include "platform/anim/AnimationSystem.h"
+#include "platform/app/PreferencesSystem.h"
 #include "platform/app/SdlBackend.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Log.h"
@@ -21,12 +22,9 @@ class InputSystem final : public EngineSystem {
 public:
     void BeginFrame() override { Input::BeginFrame(); }
 };
-InputSystem inputSystem;
-bool quitRequested = false;
-int quitCode = 0;
 } // namespace
 
-App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
+App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)), startScreen(options.screen) {
     previous = current;
     current = this;
     if (!options.dataDir.empty()) {
@@ -38,9 +36,11 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     else
         Random::SeedFromEntropy();
     engine = std::make_unique<Engine>();
-    engine->AddSystem(&inputSystem);
+    inputSystem = std::make_unique<InputSystem>();
+    engine->AddSystem(inputSystem.get());
     InstallPhysics2D(*engine);
     InstallAnimation(*engine);
+    InstallPreferences(*engine);
     eventSystem = std::make_unique<EventSystem>(*engine);
     engine->AddSystem(eventSystem.get());
     // Headless runs never open a sound device; their mix follows game time.
@@ -48,6 +48,7 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     Input::Reset();
     backend = std::make_unique<HeadlessBackend>(options.frameTime);
     screenshot = MakeOffscreenScreenshots(*engine);
+    readPixels = MakeOffscreenPixels(*engine);
 }
 
 void App::UseWindowBackend() {
@@ -72,8 +73,9 @@ App* App::Current() {
 }
 
 void App::Quit(int exitCode) {
-    quitRequested = true;
-    quitCode = exitCode;
+    if (!current) return;
+    current->quitRequested = true;
+    current->quitCode = exitCode;
 }
 
 void App::RunFrame(double seconds) {
@@ -90,7 +92,8 @@ bool App::Start() {
 
 bool App::Tick() {
     if (!backend->PumpEvents(*engine)) return false;
-    RunFrame(backend->NextFrameTime());
+    backend->Present(*engine);
+    RunFrame(backend->WaitForNextFrame());
     return !quitRequested;
 }
 

@@ -2,11 +2,16 @@
 
 #include "platform/app/Backend.h"
 #include "platform/app/CommandLine.h"
+#include "platform/content/Assets.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/store/Preferences.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kami {
 
@@ -46,15 +51,26 @@ public:
 
     // Writes a PNG of what is on screen; installed by the renderer. Returns false with `error`.
     std::function<bool(const std::string& file, std::string& error)> screenshot;
+    // What is on screen as RGBA rows, top row first, drawn off-screen (scenarios probe pixels).
+    std::function<bool(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string& error)>
+        readPixels;
     // One frame, as the loop runs it (for drivers that step the game themselves).
     void RunFrame(double seconds);
 
-    // Asks the main loop to end after the current frame.
+    // Asks the main loop of the running app to end after the current frame.
     static void Quit(int exitCode = 0);
 
 private:
+    // The process state a running game owns; it starts before and ends after everything else here.
+    Input::Owner input;
+    Preferences::Owner preferences;
+    Assets::Owner assets;
+    bool quitRequested = false;
+    int quitCode = 0;
+
     AppOptions options;
     std::unique_ptr<Engine> engine;
+    std::unique_ptr<EngineSystem> inputSystem;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Backend> backend;
     std::unique_ptr<EventSystem> eventSystem;

@@ -1,6 +1,7 @@
 #include "platform/app/Scenario.h"
 
 #include "platform/app/App.h"
+#include "platform/app/ProcessStats.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/content/YamlValue.h"
 #include "platform/engine/Random.h"
@@ -12,7 +13,9 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -116,7 +119,8 @@ private:
             Value actual = ReadValue(y["value"].Scalar());
             return Compare(actual, y, "");
         }
-        if (!y["node"]) throw StepFailure{"a condition needs node: or value:"};
+        if (y["pixels"]) return Pixels(y);
+        if (!y["node"]) throw StepFailure{"a condition needs node:, value: or pixels:"};
         const std::string path = y["node"].Scalar();
         if (y["exists"]) {
             bool want = y["exists"].as<bool>();
@@ -140,7 +144,85 @@ private:
         }
         if (y["text"]) return Compare(ComponentField(node, "Text", "text"), y, "text");
         if (y["color"]) return Compare(ComponentField(node, "Image", "color"), y, "color");
-        throw StepFailure{"nothing to check (active, position, world, text, color, exists)"};
+        // Where things are on screen, as a player sees them: a rectangle inside another, two
+        // rectangles apart, or a point within some distance of another.
+        if (y["inside"]) {
+            const Box in = BoxOf(*node), out = BoxOf(*NodeAt(y["inside"].Scalar()));
+            const bool ok = in.left >= out.left - tolerance && in.right <= out.right + tolerance &&
+                            in.bottom >= out.bottom - tolerance && in.top <= out.top + tolerance;
+            return ok ? "" : "spans " + Describe(in) + ", outside " + Describe(out);
+        }
+        if (y["apart"]) {
+            const Box a = BoxOf(*node), b = BoxOf(*NodeAt(y["apart"].Scalar()));
+            const bool overlap = a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+            return overlap ? "spans " + Describe(a) + ", over " + Describe(b) : "";
+        }
+        if (y["near"]) {
+            const Vector2 at = WorldPosition(*node), to = WorldPosition(*NodeAt(y["near"].Scalar()));
+            const double within = y["within"] ? y["within"].as<double>() : tolerance;
+            const double d = (at - to).Length();
+            return d <= within ? "" : std::to_string(d) + " away";
+        }
+        throw StepFailure{
+            "nothing to check (active, position, world, text, color, exists, inside, apart, near)"};
+    }
+
+    struct Box {
+        float left, bottom, right, top;
+    };
+    static Box BoxOf(const Node& n) {
+        const auto c = WorldCorners(n);
+        Box b{c[0].x, c[0].y, c[0].x, c[0].y};
+        for (const Vector2& p : c)
+            b = {std::min(b.left, p.x), std::min(b.bottom, p.y), std::max(b.right, p.x),
+                 std::max(b.top, p.y)};
+        return b;
+    }
+    static std::string Describe(const Box& b) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "[%.0f, %.0f]-[%.0f, %.0f]", b.left, b.bottom, b.right, b.top);
+        return buf;
+    }
+
+    // `pixels: [x0, y0, x1, y1]` (screen pixels, origin bottom-left, x1 and y1 excluded) with
+    // `near: "#RRGGBB"` (every pixel within `tolerance` of it, per channel, 0..1; default 0.1) or
+    // `not-near: "#RRGGBB"` (none): what a player sees there, drawn off-screen.
+    std::string Pixels(const YAML::Node& y) {
+        const YAML::Node& box = y["pixels"];
+        if (!box.IsSequence() || box.size() != 4) throw StepFailure{"pixels: needs [x0, y0, x1, y1]"};
+        const bool near = static_cast<bool>(y["near"]);
+        if (near == static_cast<bool>(y["not-near"])) throw StepFailure{"pixels: needs near: or not-near:"};
+        const std::string hex = (near ? y["near"] : y["not-near"]).Scalar();
+        unsigned rgb = 0;
+        if (hex.size() != 7 || hex[0] != '#' || std::sscanf(hex.c_str() + 1, "%6x", &rgb) != 1)
+            throw StepFailure{"a colour is written #RRGGBB, not " + hex};
+        const double tolerance = y["tolerance"] ? y["tolerance"].as<double>() : 0.1;
+        if (!app.readPixels)
+            throw StepFailure{"pixel checks need the renderer, which this build does not have"};
+        std::string error;
+        if (!app.readPixels(pixels, pixelsWide, pixelsHigh, error)) throw StepFailure{error};
+        const int x0 = std::max(0, box[0].as<int>()), y0 = std::max(0, box[1].as<int>());
+        const int x1 = std::min(pixelsWide, box[2].as<int>()), y1 = std::min(pixelsHigh, box[3].as<int>());
+        if (x0 >= x1 || y0 >= y1) throw StepFailure{"the pixel box lies outside the screen"};
+        const int want[3] = {static_cast<int>(rgb >> 16) & 255, static_cast<int>(rgb >> 8) & 255,
+                             static_cast<int>(rgb) & 255};
+        int wrong = 0;
+        std::string first;
+        for (int py = y0; py < y1; ++py)
+            for (int px = x0; px < x1; ++px) {
+                const std::uint8_t* p =
+                    &pixels[(static_cast<std::size_t>(pixelsHigh - 1 - py) * pixelsWide + px) * 4];
+                bool close = true;
+                for (int c = 0; c < 3; ++c)
+                    close = close && std::abs(p[c] - want[c]) <= tolerance * 255;
+                if (close == near) continue;
+                if (wrong++ == 0) {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "#%02X%02X%02X at [%d, %d]", p[0], p[1], p[2], px, py);
+                    first = buf;
+                }
+            }
+        return wrong == 0 ? "" : std::to_string(wrong) + " pixels off, the first " + first;
     }
 
     // A reference compares with a path: the node there, or a component on it.
@@ -182,7 +264,38 @@ private:
         throw StepFailure{"a value check needs equals, not, greater or less"};
     }
 
+public:
+    // Plays on for `seconds` and prints what the process cost meanwhile: CPU seconds per second,
+    // frames presented per second, resident memory (now and its peak so far) and threads.
+    void Measure(const YAML::Node& y) {
+        const std::string label = y["label"] ? y["label"].Scalar() : "measure";
+        const double seconds = y["seconds"] ? y["seconds"].as<double>() : 5.0;
+        if (!(seconds > 0)) throw StepFailure{"measure needs seconds > 0"};
+        const Backend* backend = app.GetBackend();
+        const ProcessStats before = ReadProcessStats();
+        const std::int64_t presentedBefore = backend->PresentedFrames();
+        const double until = engine().time.unscaledTime + seconds;
+        while (engine().time.unscaledTime + 1e-9 < until)
+            Frames(1);
+        const ProcessStats after = ReadProcessStats();
+        const double wall = after.sinceStart - before.sinceStart;
+        const double presents = static_cast<double>(backend->PresentedFrames() - presentedBefore);
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "measure %s: %.2f s, %.3f CPU s/s, %.1f presents/s, %.1f MiB resident (peak %.1f MiB), "
+                      "%d threads, first present %.3f s after start\n",
+                      label.c_str(), wall, wall > 0 ? (after.cpuSeconds - before.cpuSeconds) / wall : 0.0,
+                      wall > 0 ? presents / wall : 0.0, after.residentMiB, after.peakResidentMiB,
+                      after.threads, backend->FirstPresentAt());
+        measurements += line;
+    }
+
+    std::string measurements;
+
+private:
     App& app;
+    std::vector<std::uint8_t> pixels;
+    int pixelsWide = 0, pixelsHigh = 0;
 };
 
 void Runner::Run(const YAML::Node& step) {
@@ -237,15 +350,21 @@ void Runner::Run(const YAML::Node& step) {
     } else if (kind == "expect") {
         std::string found = Check(arg);
         if (!found.empty()) throw StepFailure{"found " + found};
+    } else if (kind == "measure") {
+        Measure(arg);
     } else if (kind == "screenshot") {
         if (!app.screenshot)
             throw StepFailure{"screenshots need the renderer, which this build does not have"};
         std::string error;
-        if (!app.screenshot(arg.Scalar(), error)) throw StepFailure{error};
+        // A relative file lands under the working directory (a test's build folder).
+        const fs::path file = arg.Scalar();
+        std::error_code ec;
+        if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+        if (!app.screenshot(file.string(), error)) throw StepFailure{error};
     } else {
-        throw StepFailure{
-            "unknown step \"" + kind +
-            "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, screenshot)"};
+        throw StepFailure{"unknown step \"" + kind +
+                          "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, "
+                          "measure, screenshot)"};
     }
 }
 
@@ -329,6 +448,8 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
                 << ": bad step: " << e.msg << "\n";
             return 1;
         }
+        out << runner.measurements;
+        runner.measurements.clear();
         out << "ok   step " << index << " (line " << LineOf(step) << "): " << what << "\n";
     }
     out << "scenario passed: " << index << " steps\n";

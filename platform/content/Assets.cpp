@@ -7,18 +7,19 @@ namespace kami {
 namespace fs = std::filesystem;
 namespace {
 
-struct State {
-    std::map<std::string, Assets::Loader, std::less<>> loaders;
-    std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache;
-    fs::path root;
-};
-
-State& TheState() {
-    static State s;
-    return s;
+Assets::State& TheState() {
+    return Owned<Assets::State>::Current();
 }
 
 } // namespace
+
+Assets::State Assets::Configuration() {
+    const State& now = TheState();
+    State copy;
+    copy.loaders = now.loaders;
+    copy.root = now.root;
+    return copy;
+}
 
 void Assets::RegisterLoader(std::string kind, Loader loader) {
     TheState().loaders[std::move(kind)] = std::move(loader);
@@ -48,6 +49,10 @@ std::shared_ptr<Asset> Assets::Load(std::string_view kind, const std::string& re
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         error = "missing " + std::string(kind) + " \"" + relativePath + "\" (no file " + file.string() + ")";
+        return nullptr;
+    }
+    if (!fs::is_regular_file(file, ec)) {
+        error = std::string(kind) + " \"" + relativePath + "\" is not a file (" + file.string() + ")";
         return nullptr;
     }
     std::shared_ptr<Asset> asset = loader->second(file, error);

@@ -76,6 +76,10 @@ struct TypeDesc {
     };
     Kind kind = Kind::Int;
     std::string name;
+    // Reads a value into storage of this type (what FromValue does); the one for `kind`, set by
+    // the descriptor's maker.
+    using Reader = bool (*)(const TypeDesc& desc, void* storage, const Value& value, LoadContext& ctx);
+    Reader read = nullptr;
     // Enum
     std::vector<std::pair<std::string, std::int64_t>> enumerators;
     bool namesDeclared = false; // the names come from the enumeration's own list (KAMI_ENUM)
@@ -141,7 +145,10 @@ struct TypeInfo {
     std::type_index type = typeid(void);
     bool isComponent = false;
     int priority = 0; // execution order: lower runs first
+    // The registered base (Base<B>()), found once every type has registered: registrations run in
+    // whatever order the translation units initialise, so a base may register after its types.
     const TypeInfo* base = nullptr;
+    std::type_index baseType = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     std::function<std::shared_ptr<void>()> createRecord; // a default record (not a component)
     std::vector<FieldInfo> fields;
@@ -162,6 +169,8 @@ struct TypeInfo {
     static void* Storage(Component* c) { return static_cast<void*>(c); }
 };
 
+// Types register from static initialisers; every look-up first links each type added since the last
+// one to its base.
 class TypeRegistry final {
 public:
     static TypeInfo& Add(std::string name, std::type_index type);
@@ -189,10 +198,13 @@ namespace detail {
 template <class T> void CopyAssign(void* d, const void* s) {
     *static_cast<T*>(d) = *static_cast<const T*>(s);
 }
+// The conversion from values for each kind (TypeRegistry.cpp).
+TypeDesc::Reader ReaderFor(TypeDesc::Kind kind);
 template <class T> TypeDesc MakeDesc(TypeDesc::Kind kind, const char* name) {
     TypeDesc d;
     d.kind = kind;
     d.name = name;
+    d.read = ReaderFor(kind);
     d.copy = &CopyAssign<T>;
     return d;
 }
@@ -407,8 +419,11 @@ public:
         };
         return *this;
     }
+    // B must be registered too (before or after C); the first look-up in the registry stops the
+    // program when it is not.
     template <class B> TypeBuilder& Base() {
-        info.base = TypeRegistry::Find<B>();
+        info.baseType = std::type_index(typeid(B));
+        info.base = nullptr;
         return *this;
     }
     TypeBuilder& Method(std::string name, void (C::*fn)()) {

@@ -1,5 +1,7 @@
+#include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/engine/Random.h"
+#include "platform/input/Input.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 
@@ -73,6 +75,58 @@ TEST(Preferences, AFileIsNeverLeftHalfWritten) {
         for (int k = 0; k < 50; ++k)
             EXPECT_EQ(Preferences::GetInt("key" + std::to_string(k), -1), gen) << k;
     }
+}
+
+// The app writes what changed at the end of the frame; an engine on its own never touches the file.
+TEST(Preferences, AreWrittenAtTheEndOfTheAppsFrameAndNotByTheEngine) {
+    TempDir dir;
+    {
+        Engine bare;
+        Preferences::SetInt("volume", 3);
+        bare.Step(1.0 / 60.0);
+        EXPECT_FALSE(fs::exists(Preferences::FilePath()));
+    }
+    Preferences::Reload();
+    AppOptions options;
+    options.headless = true;
+    options.dataDir = dir.path.string();
+    App app(options);
+    Preferences::SetInt("volume", 7);
+    app.RunFrame(1.0 / 60.0);
+    ASSERT_TRUE(fs::exists(Preferences::FilePath()));
+    Preferences::Reload();
+    EXPECT_EQ(Preferences::GetInt("volume"), 7);
+}
+
+// The input a running game reads is its own: an owner (the app's, or a test's) starts fresh, and
+// the state around it comes back untouched when it ends.
+TEST(Input, AnOwnerHasFreshInputAndGivesTheOuterOneBack) {
+    Input::Reset();
+    Input::FeedPointerDown({10, 20});
+    Input::BeginFrame();
+    ASSERT_TRUE(Input::PointerHeld());
+    {
+        Input::Owner fresh;
+        EXPECT_FALSE(Input::PointerHeld());
+        Input::FeedBack();
+        Input::BeginFrame();
+        EXPECT_TRUE(Input::BackPressedThisFrame());
+    }
+    EXPECT_TRUE(Input::PointerHeld());
+    EXPECT_EQ(Input::PointerPosition(), (Vector2{10, 20}));
+    EXPECT_FALSE(Input::BackPressedThisFrame());
+    {
+        TempDir dir;
+        AppOptions options;
+        options.headless = true;
+        App app(options);
+        EXPECT_FALSE(Input::PointerHeld()) << "a new app starts with no finger down";
+        App::Quit(3);
+        EXPECT_FALSE(app.Tick());
+        EXPECT_EQ(app.QuitCode(), 3);
+    }
+    EXPECT_TRUE(Input::PointerHeld());
+    Input::Reset();
 }
 
 TEST(Files, AtomicWriteKeepsABackupOfThePreviousFile) {

@@ -1,7 +1,6 @@
 // The save service on a real data directory: first start, the story's save and load, the
 // checkpoint reset, and what happens to files that cannot be read or saves that are cut short.
 #include "core/SaveLoadManager.h"
-#include "core/NewGameManager.h"
 #include "platform/engine/Log.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
@@ -45,8 +44,7 @@ protected:
         SaveLoadManager::latestData.reset();
         SaveLoadManager::cloudData.reset();
         SaveLoadManager::chapterCount = 4;
-        NewGameManager::currentLevel = 1;
-        NewGameManager::ublockedLevels = 1;
+        chapters = {};
         LogLines().clear();
         kami::Log::SetSink(&Capture);
         kami::Log::SetQuiet(true);
@@ -61,6 +59,8 @@ protected:
     }
 
     fs::path File(const std::string& name) const { return dir / name; }
+
+    ChapterProgress chapters; // the game manager's chapters, as the record sets and reads them
 
     void Put(const std::string& name, const std::string& bytes) const {
         std::ofstream(File(name), std::ios::binary) << bytes;
@@ -91,7 +91,7 @@ protected:
 } // namespace
 
 TEST_F(SaveLoadManagerTest, FirstStartMakesAFreshRecordAndTheFirstSaveWritesIt) {
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
     auto& r = *SaveLoadManager::latestData;
     EXPECT_EQ(r.chapter, (std::vector<std::int32_t>{0, 0}));
     EXPECT_EQ(r.currentSaveInt, 0);
@@ -100,12 +100,12 @@ TEST_F(SaveLoadManagerTest, FirstStartMakesAFreshRecordAndTheFirstSaveWritesIt) 
         EXPECT_EQ(slot->chapter, (std::vector<std::int32_t>{0, 0}));
         EXPECT_FALSE(slot->otherSaveFiles[0]);
     }
-    EXPECT_EQ(NewGameManager::currentLevel, 1);
+    EXPECT_EQ(chapters.current, 1);
     EXPECT_FALSE(fs::exists(File("sp.orvanta"))) << "a load writes nothing";
     EXPECT_TRUE(LogLines().empty());
 
     kami::DateTime before = kami::DateTime::Now();
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     auto saved = OnDisk();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->chapter, (std::vector<std::int32_t>{1, 1}));
@@ -115,19 +115,19 @@ TEST_F(SaveLoadManagerTest, FirstStartMakesAFreshRecordAndTheFirstSaveWritesIt) 
 }
 
 TEST_F(SaveLoadManagerTest, StorySaveAndLoadCarryTheChapters) {
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
     SaveLoadManager::latestData->chapter[1] = 6;
-    NewGameManager::currentLevel = 3;
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    chapters.current = 3;
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     EXPECT_EQ(OnDisk()->chapter, (std::vector<std::int32_t>{3, 3}));
 
     SaveLoadManager::latestData->chapter = {4, 6};
-    SaveLoadManager::latestData->SaveData(DataType::Consumables);
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::Consumables));
+    SaveLoadManager::latestData->SaveData(DataType::Consumables, chapters);
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::Consumables, chapters));
     SaveLoadManager::latestData.reset();
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
-    EXPECT_EQ(NewGameManager::currentLevel, 4);
-    EXPECT_EQ(NewGameManager::ublockedLevels, 6);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
+    EXPECT_EQ(chapters.current, 4);
+    EXPECT_EQ(chapters.unlocked, 6);
 }
 
 TEST_F(SaveLoadManagerTest, SavingEverythingResetsTheCheckpointButNotItsChapter) {
@@ -135,7 +135,7 @@ TEST_F(SaveLoadManagerTest, SavingEverythingResetsTheCheckpointButNotItsChapter)
     kami::Preferences::SetInt("CPStage", 2);
     kami::Preferences::SetInt("CPSceneName", 5);
     kami::Preferences::SetInt("CP", 3);
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::All));
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::All, chapters));
     EXPECT_FALSE(fs::exists(File("cp.cps")));
     EXPECT_FALSE(kami::Preferences::HasKey("CPStage"));
     EXPECT_FALSE(kami::Preferences::HasKey("CPSceneName"));
@@ -145,15 +145,15 @@ TEST_F(SaveLoadManagerTest, SavingEverythingResetsTheCheckpointButNotItsChapter)
 }
 
 TEST_F(SaveLoadManagerTest, SaveBeforeAnyLoadWithNoFileWritesTheDefaults) {
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     // Constructor defaults, three empty slots, no section rule: byte for byte the reference record.
     EXPECT_EQ(Get("sp.orvanta"), Fixture("a-defaults.bin"));
 }
 
 TEST_F(SaveLoadManagerTest, SaveBeforeAnyLoadKeepsThePlayersFile) {
     Put("sp.orvanta", Fixture("c-progress.bin"));
-    NewGameManager::currentLevel = 1; // nothing loaded yet
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    chapters.current = 1; // nothing loaded yet
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     auto saved = OnDisk();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->chapter, (std::vector<std::int32_t>{3, 3}));
@@ -164,17 +164,17 @@ TEST_F(SaveLoadManagerTest, SaveBeforeAnyLoadKeepsThePlayersFile) {
 
 TEST_F(SaveLoadManagerTest, TheRecordLoadsOnFirstNeed) {
     Put("sp.orvanta", Fixture("c-progress.bin"));
-    EXPECT_EQ(SaveLoadManager::LatestData().collecatableItems, (std::vector<std::int32_t>{4, 13, 2}));
-    EXPECT_EQ(NewGameManager::currentLevel, 3);
+    EXPECT_EQ(SaveLoadManager::LatestData(chapters).collecatableItems, (std::vector<std::int32_t>{4, 13, 2}));
+    EXPECT_EQ(chapters.current, 3);
 }
 
 TEST_F(SaveLoadManagerTest, EachSaveKeepsThePreviousFileAsBackup) {
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
-    NewGameManager::currentLevel = 2;
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
+    chapters.current = 2;
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     const std::string first = Get("sp.orvanta");
-    NewGameManager::currentLevel = 3;
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    chapters.current = 3;
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     EXPECT_EQ(Get("sp.orvanta.bak"), first);
     EXPECT_EQ(OnDisk()->chapter[0], 3);
 }
@@ -210,11 +210,11 @@ TEST_F(SaveLoadManagerTest, UnreadableFilesAreKeptAsideAndReplacedByTheBackupOrA
         SetUp();
         Put("sp.orvanta", c.main);
         if (c.backup) Put("sp.orvanta.bak", *c.backup);
-        SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+        SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
 
         ASSERT_TRUE(SaveLoadManager::latestData) << c.name;
         EXPECT_EQ(SaveLoadManager::latestData->chapter[0], c.chapter) << c.name;
-        EXPECT_EQ(NewGameManager::currentLevel, std::max(c.chapter, 1)) << c.name;
+        EXPECT_EQ(chapters.current, std::max(c.chapter, 1)) << c.name;
         if (c.chapter == 0) EXPECT_TRUE(SaveLoadManager::latestData->otherSaveFiles[0]) << c.name;
         ASSERT_EQ(LogLines().size(), 1u) << c.name;
         EXPECT_NE(LogLines()[0].find(c.logged), std::string::npos) << c.name << ": " << LogLines()[0];
@@ -228,7 +228,7 @@ TEST_F(SaveLoadManagerTest, UnreadableFilesAreKeptAsideAndReplacedByTheBackupOrA
             kept = kept || Get(name) == c.main;
         EXPECT_TRUE(kept) << c.name;
         EXPECT_FALSE(fs::exists(File("sp.orvanta"))) << c.name;
-        ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame)) << c.name;
+        ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters)) << c.name;
         EXPECT_EQ(Unreadable().size(), aside.size()) << c.name;
         EXPECT_TRUE(OnDisk()) << c.name;
         TearDown();
@@ -258,8 +258,8 @@ TEST_F(SaveLoadManagerTest, StaleTemporariesGoAtStartAndAfterASaveAndNothingElse
             Put(name, "someone else's");
     };
     putAll();
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
-    EXPECT_EQ(NewGameManager::currentLevel, 3);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
+    EXPECT_EQ(chapters.current, 3);
     for (const auto& name : stale)
         EXPECT_FALSE(fs::exists(File(name))) << name << " is left after the start";
     for (const auto& name : kept)
@@ -267,7 +267,7 @@ TEST_F(SaveLoadManagerTest, StaleTemporariesGoAtStartAndAfterASaveAndNothingElse
     EXPECT_EQ(Get("sp.orvanta.unreadable-20260101-120000"), "kept aside");
 
     putAll();
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     EXPECT_EQ(OnDisk()->chapter[0], 3);
     EXPECT_EQ(Get("sp.orvanta.bak"), Fixture("c-progress.bin"));
     for (const auto& name : stale)
@@ -280,8 +280,8 @@ TEST_F(SaveLoadManagerTest, StaleTemporariesGoAtStartAndAfterASaveAndNothingElse
 // backup always holds a whole record at least as new as the last save that completed, and the
 // next start leaves no temporary file behind.
 TEST_F(SaveLoadManagerTest, SavesKilledAThousandTimesLoseNothingAndLeaveNothing) {
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     std::mt19937 rng(7);
     std::int32_t lastCompleted = 0, newest = 0;
     int cutShort = 0;
@@ -303,7 +303,7 @@ TEST_F(SaveLoadManagerTest, SavesKilledAThousandTimesLoseNothingAndLeaveNothing)
                 SaveLoadManager::latestData->consumable[0] = i;
                 SaveLoadManager::latestData->hintStrings[0] =
                     std::string(static_cast<std::size_t>(i % 3000), 'x');
-                if (SaveLoadManager::SavePlayer(DataType::DudodoruzoGame) &&
+                if (SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters) &&
                     ::write(report[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i))
                     ::_exit(1);
             }
@@ -335,7 +335,7 @@ TEST_F(SaveLoadManagerTest, SavesKilledAThousandTimesLoseNothingAndLeaveNothing)
 
         // The next start.
         SaveLoadManager::latestData.reset();
-        SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+        SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
         ASSERT_EQ(SaveLoadManager::latestData->consumable[0], main.value_or(newest));
         for (const auto& e : fs::directory_iterator(dir))
             ASSERT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
@@ -349,9 +349,9 @@ TEST_F(SaveLoadManagerTest, SavesKilledAThousandTimesLoseNothingAndLeaveNothing)
 
 TEST_F(SaveLoadManagerTest, AFailedSaveLeavesTheFileAsItWas) {
     Put("sp.orvanta", Fixture("c-progress.bin"));
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
     SaveLoadManager::latestData->otherSaveFiles[0] = SaveLoadManager::latestData;
-    EXPECT_FALSE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    EXPECT_FALSE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     SaveLoadManager::latestData->otherSaveFiles[0].reset();
     EXPECT_EQ(Get("sp.orvanta"), Fixture("c-progress.bin"));
     ASSERT_EQ(LogLines().size(), 1u);
