@@ -11,4 +11,8 @@ class ArchiveScript final : public kami::Component {
 public:
     std::vector<kami::Ref<GameItem>> archived;
     void SetToArchive(GameItem* gameItem);
+    bool backToMenuUsable = true;
+    int resets = 0;
+    void ShowBackToMenuButton(bool interactable) { backToMenuUsable = interactable; }
+    void ResetAllItems() { ++resets; }
 };

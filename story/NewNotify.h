@@ -27,6 +27,25 @@ public:
         AskReplayAdAttack = 17,
         HintMode = 18
     };
+    enum class HintType {
+        None = 0,
+        GoToMainMenu = 1,
+        GoToEndScene = 2,
+        T_TapEverywhere = 3,
+        T_FindCluesInOtherChapter = 4,
+        NewClue = 5,
+        Tips = 6,
+        T_C1_FindTheGirls = 7,
+        T_C1_VisitC4 = 8,
+        T_C2_SayNoToAds = 9,
+        T_C2_FindTheSign = 10,
+        T_C3_DollWithBottle = 11,
+        T_C3_DollWithGlasses = 12,
+        T_C3_DefeatTheDemon = 13,
+        T_C4_GetRice = 14,
+        T_C4_GetJossStick = 15,
+        LookInInventory = 16
+    };
 
     kami::Ref<kami::Node> rectTransform;
     Source notifySource = Source::Default;
@@ -36,6 +55,8 @@ public:
     void AskExitGame() { Open(Source::ExitGame); }
     void InventoryFull() { Open(Source::InventoryFull); }
     void ShowNoInternet() { Open(Source::NoInternet); }
+    void NoStory() { Open(Source::Default); }
+    void ResetChaptersInStory() { Open(Source::ResetChapter); }
     // The box's start routine, run by the game manager when the game starts.
     void Start() override;
     [[nodiscard]] bool IsShown() const;

@@ -9,4 +9,6 @@ public:
     int refreshes = 0;
     void Awake() override { instance = this; }
     void GetCompletedSituationNames() { ++refreshes; }
+    int puzzleChecks = 0;
+    void CheckPuzzlesToInit() { ++puzzleChecks; }
 };

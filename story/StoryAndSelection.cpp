@@ -1,14 +1,338 @@
+#include "core/GeneralUIScript.h"
+#include "core/NewGameManager.h"
+#include "core/SFXManager.h"
+#include "core/SaveLoadManager.h"
+#include "core/UIAnim.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/TypeRegistry.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
+#include "platform/ui/Text.h"
+#include "puzzles/ArchiveScript.h"
+#include "startup/LanguageSetting.h"
+#include "story/NewNotify.h"
 #include "story/SelectStoryScript.h"
 #include "story/StoryScript.h"
 
+#include <algorithm>
+
+namespace {
+
+template <class T> bool Contains(const std::vector<std::int32_t>& list, T value) {
+    return std::find(list.begin(), list.end(), static_cast<std::int32_t>(value)) != list.end();
+}
+
+const std::vector<std::int32_t>& CompletedSituations() {
+    static const std::vector<std::int32_t> none;
+    PlayerData* data = SaveLoadManager::latestData.get();
+    return data && data->completedSituations ? *data->completedSituations : none;
+}
+
+std::string AtLanguage(const std::vector<std::string>& list) {
+    const int i = LanguageSetting::languageInt;
+    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)] : std::string();
+}
+
+// A step that waits for an animation fires once the state it waits for is the one playing and has
+// reached `from`; there is no upper bound, so a long frame that jumps past the end still fires it.
+bool Reached(const kami::Animator* a, std::string_view state, float from) {
+    if (!a || a->HasPendingRequest()) return false;
+    const kami::AnimatorStateInfo s = a->GetCurrentAnimatorStateInfo(0);
+    return (state.empty() || s.IsName(state)) && s.normalizedTime >= from;
+}
+
+void Play(kami::Animator* a, const char* state) {
+    if (!a) return;
+    a->speed = 1;
+    a->Play(state, 0, 0);
+}
+
+} // namespace
+
+// ---- StoryScript ------------------------------------------------------------------------------
+
+void StoryScript::FillNames() {
+    storyName = {storyNameE, storyNameC, storyNameJP};
+}
+
+void StoryScript::Awake() {
+    // Filled this early so that a selection opened before the card's first frame has the names.
+    FillNames();
+}
+
+std::string StoryScript::GetName() const {
+    return AtLanguage(storyName);
+}
+
+void StoryScript::ShowContents(int selectedInt) {
+    for (std::size_t i = 0; i < contentGOs.size(); ++i)
+        if (kami::Node* n = contentGOs[i].Get()) n->SetActive(static_cast<int>(i) == selectedInt);
+    kami::Image* img = storyCardContentImg.Get();
+    if (!img || contentSprite.empty()) return;
+    if (selectedInt < 0 || selectedInt >= static_cast<int>(contentSprite.size())) return;
+    img->GetNode()->SetActive(true);
+    img->sprite = contentSprite[static_cast<std::size_t>(selectedInt)];
+    img->SetNativeSize();
+}
+
+void StoryScript::Setup() {
+    ShowContents(NewGameManager::currentLevel);
+}
+
+bool StoryScript::isChapterComplete(int chapterNum) const {
+    if (chapterNum < 0 || chapterNum >= static_cast<int>(chapterCompletion.size())) return false;
+    const auto marker = chapterCompletion[static_cast<std::size_t>(chapterNum)];
+    // No situation marks such a chapter, so it never shows complete.
+    if (marker == SituationScript::SituationNames::None) return false;
+    return Contains(CompletedSituations(), marker);
+}
+
+bool StoryScript::isStoryComplete() const {
+    const auto& done = CompletedSituations();
+    for (auto marker : chapterCompletion)
+        if (marker != SituationScript::SituationNames::None && !Contains(done, marker)) return false;
+    return true;
+}
+
+void StoryScript::ResetAllChapters() {
+    if (SFXManager* sfx = SFXManager::instance.Get()) sfx->PlaySFX(SFXManager::SFXName::Reward, 1.5f);
+    if (PlayerData* data = SaveLoadManager::latestData.get()) {
+        auto drop = [](std::optional<std::vector<std::int32_t>>& list, std::int32_t value) {
+            if (list) list->erase(std::remove(list->begin(), list->end(), value), list->end());
+        };
+        for (auto s : situationsInStory)
+            drop(data->completedSituations, static_cast<std::int32_t>(s));
+        for (auto item : itemsInStory)
+            drop(data->collecatableItems, static_cast<std::int32_t>(item));
+    }
+    // The checkpoint of a chapter ("CP") stays: the story card forgets secrets and items only.
+    NewGameManager* gm = NewGameManager::instance.Get();
+    if (gm)
+        if (SelectStoryScript* select = gm->selectStoryScript.Get()) select->SwitchStory(true);
+    SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame);
+    if (gm) {
+        if (ArchiveScript* archive = gm->archiveScript.Get()) archive->ResetAllItems();
+        gm->ResetInventory();
+        gm->ResetGame();
+    }
+}
+
+// ---- SelectStoryScript ------------------------------------------------------------------------
+
+void SelectStoryScript::Start() {
+    chapterStr = {chapterEn, chapterCn, chapterJP1};
+    chapterStr2 = {chapterEn2, chapterCn2, chapterJP2};
+}
+
+StoryScript* SelectStoryScript::ShownStory() const {
+    const int i = static_cast<int>(selectStory);
+    return i >= 0 && i < static_cast<int>(stories.size()) ? stories[static_cast<std::size_t>(i)].Get()
+                                                          : nullptr;
+}
+
+int SelectStoryScript::LastChapter() const {
+    const StoryScript* story = ShownStory();
+    return story ? story->LastChapter() : 1;
+}
+
+std::string SelectStoryScript::ChapterTitle(int chapter) const {
+    return AtLanguage(chapterStr) + std::to_string(chapter) + AtLanguage(chapterStr2);
+}
+
+void SelectStoryScript::SetButtons(bool left, bool right) {
+    if (btnLeft) btnLeft->interactable = left;
+    if (btnRight) btnRight->interactable = right;
+}
+
+void SelectStoryScript::ShowCompletion() {
+    StoryScript* story = ShownStory();
+    if (completedChapter)
+        completedChapter->GetNode()->SetActive(story && story->isChapterComplete(selectChapter));
+    if (compltedStory) compltedStory->GetNode()->SetActive(story && story->isStoryComplete());
+}
+
+void SelectStoryScript::GoToStorySelect(int dir) {
+    GetNode()->SetActive(true);
+    if (dir >= 0) {
+        selectStory = static_cast<StoryScript::StoryName>(NewGameManager::currentStoryInt);
+        // The chapter shown is always one of the story's (a record may name a chapter it has not).
+        selectChapter = std::clamp(NewGameManager::currentLevel, 1, std::max(1, LastChapter()));
+        if (StoryScript* story = ShownStory()) story->Setup();
+        Play(mainMenuAnim.Get(), "ToShowStory");
+        clickedKamishibai = true;
+        exitKamishibai = false;
+        if (storyNameTxt)
+            if (StoryScript* story = ShownStory()) storyNameTxt->text = story->GetName();
+        SetContents();
+    } else {
+        Play(selectStoryAnim.Get(), "StoryIntroReverse");
+        clickedKamishibai = false;
+        exitKamishibai = true;
+    }
+}
+
+void SelectStoryScript::SetContents() {
+    if (chapterTxt) chapterTxt->text = ChapterTitle(selectChapter);
+    if (StoryScript* story = ShownStory()) story->ShowContents(selectChapter);
+    ShowCompletion();
+    const int last = LastChapter();
+    if (selectChapter < last)
+        SetButtons(selectChapter > 1, true);
+    else
+        SetButtons(selectChapter > 1, false);
+}
+
+void SelectStoryScript::SwitchChapter(int dir) {
+    kami::Animator* card = selectStoryAnim.Get();
+    if (card && (card->HasPendingRequest() || card->GetCurrentAnimatorStateInfo(0).normalizedTime < 1))
+        return;
+    const int last = std::max(1, LastChapter());
+    // Kept within the story: with one chapter a turn either way stays on chapter 1.
+    const int target = std::clamp(selectChapter + dir, 1, last);
+    if (target == selectChapter) return;
+    setContent = true;
+    cardStateAwaited = dir > 0 ? "SwitchChapter" : "SwitchChapterReverse";
+    if (card) card->SetTrigger(cardStateAwaited);
+    selectChapter = target;
+    SetButtons(selectChapter > 1, selectChapter < last);
+    if (SFXManager* sfx = SFXManager::instance.Get())
+        if (pageTurnSFX) sfx->PlaySFX(pageTurnSFX, 1);
+}
+
+void SelectStoryScript::SwitchStory(bool reset) {
+    const int s = NewGameManager::currentStoryInt;
+    const int target = reset ? s : s + 1;
+    checkStoryInt = target;
+    const int base = s - (reset ? 1 : 0);
+    if (base != 0 && base != 1) noSuchStory = true;
+    kami::Animator* card = selectStoryAnim.Get();
+    if (target >= static_cast<int>(stories.size()) || noSuchStory) {
+        if (NewGameManager* gm = NewGameManager::instance.Get())
+            if (NewNotify* box = gm->notifyScript.Get()) box->NoStory();
+        if (card) card->SetTrigger("Nudge");
+    } else {
+        NewGameManager::currentStoryInt = target;
+        selectStory = static_cast<StoryScript::StoryName>(target);
+        if (storyNameTxt)
+            if (StoryScript* story = ShownStory()) storyNameTxt->text = story->GetName();
+        if (card) card->SetTrigger("SwitchStory");
+    }
+    ShowCompletion();
+    if (reset) {
+        selectChapter = 1;
+        NewGameManager::currentLevel = 1;
+        SetButtons(false, true);
+        GetEngine().Invoke(
+            this, [this] { SetContents(); }, 1);
+    }
+    noSuchStory = false;
+}
+
+void SelectStoryScript::StartStory() {
+    GeneralUIScript::ShowBackBtn(GeneralUIScript::BackBtnState::GoBack, NewGameManager::UIType::StoryMode);
+    NewGameManager::currentLevel = selectChapter;
+    if (PlayerData* data = SaveLoadManager::latestData.get())
+        if (!data->chapter.empty()) data->chapter[0] = selectChapter;
+    SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame);
+    if (NewGameManager* gm = NewGameManager::instance.Get()) gm->CheckAllLevelSetting();
+    initiateStory = true;
+    Play(selectStoryAnim.Get(), "EnterStory");
+    Play(mainMenuAnim.Get(), "EnterStory");
+    if (NewGameManager* gm = NewGameManager::instance.Get())
+        if (UIAnim* ui = gm->uiAnimator.Get()) ui->FadeOutToWhite(false, false, 1);
+}
+
+void SelectStoryScript::ResetStory() {
+    const int i = NewGameManager::currentStoryInt;
+    currentStory =
+        i >= 0 && i < static_cast<int>(stories.size()) ? stories[static_cast<std::size_t>(i)] : nullptr;
+    if (NewGameManager* gm = NewGameManager::instance.Get())
+        if (NewNotify* box = gm->notifyScript.Get()) box->ResetChaptersInStory();
+}
+
+void SelectStoryScript::ReturnToStorySelect() {
+    Play(mainMenuAnim.Get(), "ExitStory");
+    Play(selectStoryAnim.Get(), "ExitStory");
+    if (NewGameManager* gm = NewGameManager::instance.Get())
+        gm->SetUIScene(NewGameManager::UIType::SelectStory, false);
+}
+
+void SelectStoryScript::Nudge() {
+    if (kami::Animator* card = selectStoryAnim.Get()) card->SetTrigger("Nudge");
+}
+
+void SelectStoryScript::LateUpdate() {
+    NewGameManager* gm = NewGameManager::instance.Get();
+    if (initiateStory && Reached(selectStoryAnim.Get(), "EnterStory", 0.7f)) {
+        NewGameManager::SetCurrentUI(NewGameManager::UIType::MainMenu);
+        if (gm) gm->InitiateStoryMode();
+        initiateStory = false;
+    }
+    if (clickedKamishibai) {
+        if (Reached(mainMenuAnim.Get(), "ToShowStory", 0.25f)) {
+            if (gm) gm->SetUIScene(NewGameManager::UIType::SelectStory, false);
+            Play(selectStoryAnim.Get(), "StoryIntro");
+            clickedKamishibai = false;
+        }
+    } else if (exitKamishibai && Reached(mainMenuAnim.Get(), "ToShowStoryReverse", 0.6f)) {
+        exitKamishibai = false;
+        if (gm) gm->SetUIScene(NewGameManager::UIType::DisableSelectStory, false);
+    }
+    if (setContent && Reached(selectStoryAnim.Get(), cardStateAwaited, 0.5f)) {
+        SetContents();
+        setContent = false;
+    }
+}
+
 KAMI_REGISTER_TYPES {
     kami::RegisterEnum<StoryScript::StoryName>("StoryScript.StoryName", {{"None", 0}, {"Dudodoruzo", 1}});
-    kami::Register<StoryScript>("StoryScript").Field("contentSprite", &StoryScript::contentSprite);
-    kami::Register<SelectStoryScript>("SelectStoryScript")
-        .Field("selectStoryAnim", &SelectStoryScript::selectStoryAnim)
-        .Field("stories", &SelectStoryScript::stories)
-        .Runtime("selectChapter", &SelectStoryScript::selectChapter);
+    kami::Register<StoryScript>("StoryScript")
+        .Field("storyNameE", &StoryScript::storyNameE)
+        .Field("storyNameC", &StoryScript::storyNameC)
+        .Field("storyNameJP", &StoryScript::storyNameJP)
+        .Field("contentSprite", &StoryScript::contentSprite)
+        .Field("chapterCompletion", &StoryScript::chapterCompletion)
+        .Field("situationsInStory", &StoryScript::situationsInStory)
+        .Field("itemsInStory", &StoryScript::itemsInStory)
+        .Field("contentGOs", &StoryScript::contentGOs)
+        .Field("storyCardContentImg", &StoryScript::storyCardContentImg)
+        .Runtime("storyName", &StoryScript::storyName)
+        .Method("ResetAllChapters", &StoryScript::ResetAllChapters);
+    using S = SelectStoryScript;
+    kami::Register<S>("SelectStoryScript")
+        .Field("gameManager", &S::gameManager)
+        .Field("mainMenuAnim", &S::mainMenuAnim)
+        .Field("selectStoryAnim", &S::selectStoryAnim)
+        .Field("chapterTxt", &S::chapterTxt)
+        .Field("storyNameTxt", &S::storyNameTxt)
+        .Field("btnLeft", &S::btnLeft)
+        .Field("btnRight", &S::btnRight)
+        .Field("completedChapter", &S::completedChapter)
+        .Field("compltedStory", &S::compltedStory)
+        .Field("chapterEn", &S::chapterEn)
+        .Field("chapterEn2", &S::chapterEn2)
+        .Field("chapterCn", &S::chapterCn)
+        .Field("chapterCn2", &S::chapterCn2)
+        .Field("chapterJP1", &S::chapterJP1)
+        .Field("chapterJP2", &S::chapterJP2)
+        .Field("stories", &S::stories)
+        .Field("pageTurnSFX", &S::pageTurnSFX)
+        .Static("currentStory", &S::currentStory)
+        .Runtime("selectStory", &S::selectStory)
+        .Runtime("selectChapter", &S::selectChapter)
+        .Runtime("clickedKamishibai", &S::clickedKamishibai)
+        .Runtime("exitKamishibai", &S::exitKamishibai)
+        .Runtime("initiateStory", &S::initiateStory)
+        .Runtime("setContent", &S::setContent)
+        .Runtime("noSuchStory", &S::noSuchStory)
+        .Method("GoToStorySelect", &S::GoToStorySelect)
+        .Method("SwitchChapter", &S::SwitchChapter)
+        .Method("SwitchStory", &S::SwitchStory)
+        .Method("StartStory", &S::StartStory)
+        .Method("ResetStory", &S::ResetStory)
+        .Method("ReturnToStorySelect", &S::ReturnToStorySelect)
+        .Method("Nudge", &S::Nudge);
 }

@@ -1,0 +1,21 @@
+#include "startup/ChangeFontSize.h"
+
+#include "platform/engine/TypeRegistry.h"
+#include "platform/ui/Text.h"
+#include "startup/LanguageSetting.h"
+
+void ChangeFontSize::Awake() {
+    textComp = GetComponent<kami::Text>();
+}
+
+void ChangeFontSize::OnEnable() {
+    kami::Text* t = textComp.Get();
+    if (!t || LanguageSetting::language == LanguageSetting::Language::English) return;
+    if (t->fontSize != newFontSize) t->fontSize = newFontSize;
+}
+
+KAMI_REGISTER_TYPES {
+    kami::Register<ChangeFontSize>("ChangeFontSize")
+        .Field("newFontSize", &ChangeFontSize::newFontSize)
+        .Runtime("textComp", &ChangeFontSize::textComp);
+}

@@ -1,0 +1,173 @@
+#include "startup/CheckLanguage.h"
+
+#include "platform/engine/Node.h"
+#include "platform/engine/TypeRegistry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+bool NonEnglish() {
+    return LanguageSetting::language != LanguageSetting::Language::English;
+}
+
+} // namespace
+
+void CheckLanguage::TakeOwnText() {
+    if (!text) text = GetComponent<kami::Text>();
+}
+
+void CheckLanguage::FontRule() {
+    if (fontSet) return;
+    if (type != Type::None && type != Type::ChangeFont && type != Type::InArray && type != Type::OnShow)
+        return;
+    TakeOwnText();
+    if (kami::Text* t = text.Get()) t->fontFamily = NonEnglish() ? fontC : fontE;
+    fontSet = true;
+}
+
+void CheckLanguage::Apply() {
+    if (!fontSet) FontRule();
+    if (textSet) return;
+    if (kami::Text* t = text.Get()) {
+        switch (LanguageSetting::language) {
+        case LanguageSetting::Language::English:
+            t->text = textE;
+            break;
+        case LanguageSetting::Language::Chinese:
+            t->text = textC;
+            break;
+        case LanguageSetting::Language::Japanese:
+            t->text = textJP;
+            break;
+        }
+    }
+    textSet = true;
+}
+
+void CheckLanguage::Awake() {
+    languageSet = LanguageSetting::language;
+    if (!text) FontRule();
+}
+
+void CheckLanguage::Start() {
+    switch (type) {
+    case Type::None:
+    case Type::OnShow:
+        Apply();
+        break;
+    case Type::ObjectName:
+        // Kept as the game has always done it: other components find such objects by this name.
+        GetNode()->name = NonEnglish() ? textE : textC;
+        break;
+    case Type::ChangeFont:
+        // The reverse of the font rule's pairing; an object whose text was taken at creation
+        // already has its face.
+        if (!fontSet) {
+            if (kami::Text* t = text.Get()) t->fontFamily = NonEnglish() ? fontE : fontC;
+            fontSet = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CheckLanguage::OnEnable() {
+    // The first enable comes with creation; only a later one can follow a language change.
+    if (type != Type::OnShow || languageSet == LanguageSetting::language) return;
+    fontSet = false;
+    textSet = false;
+    Apply();
+    languageSet = LanguageSetting::language;
+}
+
+void CheckLanguage::ForceInitiate() {
+    textSet = false;
+    Apply();
+}
+
+void CheckLanguage::Reset() {
+    TakeOwnText();
+    textSet = false;
+    fontSet = false;
+    Apply();
+}
+
+std::string CheckLanguage::GetText() const {
+    // Kept as the game has always done it (content relies on the pairing).
+    return NonEnglish() ? textE : textC;
+}
+
+void CheckLanguage::NextTestFont(const char* prefix) {
+    kami::Text* t = text.Get();
+    if (testFont.empty()) {
+        if (t) t->text = std::string(prefix) + std::to_string(times);
+        return;
+    }
+    fontCount = fontCount + 1;
+    const std::string& face = testFont[static_cast<std::size_t>(fontCount)];
+    if (t) {
+        t->fontFamily = face;
+        t->text = std::string(prefix) + face + std::to_string(times);
+    }
+    if (kami::Text* label = testText.Get()) label->text = face;
+}
+
+void CheckLanguage::CheckChrInfo() {
+    TakeOwnText();
+    kami::Text* t = text.Get();
+    if (!t) return;
+    const int last = static_cast<int>(testFont.size()) - 1;
+    auto wrap = [&] {
+        if (fontCount >= last) fontCount = -1;
+    };
+    t->text = "測試測試... " + std::to_string(times);
+    times = times + 1;
+    wrap();
+    if (times % 2 == 0) {
+        NextTestFont("再試！");
+        wrap();
+    }
+    if (IsDivisble(times, 3)) {
+        NextTestFont("再試看看！");
+        wrap();
+    }
+    if (IsDivisble(times, 5)) NextTestFont("再試，別放棄！");
+    const bool has = glyphProbe && glyphProbe(t->fontFamily, U'再');
+    t->color = has ? kami::Color{1, 0, 0, 1} : kami::Color{1, 1, 1, 1};
+    // Hidden and shown again, so the label is laid out anew.
+    kami::Node* n = t->GetNode();
+    n->SetActive(false);
+    n->SetActive(true);
+}
+
+KAMI_REGISTER_TYPES {
+    using C = CheckLanguage;
+    kami::RegisterEnum<C::Type>("CheckLanguage.Type", {{"None", 0},
+                                                       {"ObjectName", 1},
+                                                       {"Background", 2},
+                                                       {"ChangeFont", 3},
+                                                       {"StoreText", 4},
+                                                       {"ChapterNum", 5},
+                                                       {"InArray", 6},
+                                                       {"OnShow", 7}});
+    kami::Register<C>("CheckLanguage")
+        .Field("type", &C::type)
+        .Field("text", &C::text)
+        .Field("fontE", &C::fontE)
+        .Field("fontC", &C::fontC)
+        .Field("textE", &C::textE)
+        .Field("textC", &C::textC)
+        .Field("textJP", &C::textJP)
+        .Field("chapterImage", &C::chapterImage)
+        .Field("testFont", &C::testFont)
+        .Field("testText", &C::testText)
+        .Runtime("fontSet", &C::fontSet)
+        .Runtime("textSet", &C::textSet)
+        .Runtime("times", &C::times)
+        .Runtime("fontCount", &C::fontCount)
+        .Method("ForceInitiate", &C::ForceInitiate)
+        .Method("Reset", &C::Reset)
+        .Method("CheckChrInfo", &C::CheckChrInfo);
+}
