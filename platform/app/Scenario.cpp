@@ -116,7 +116,17 @@ private:
             Value actual = ReadValue(y["value"].Scalar());
             return Compare(actual, y, "");
         }
-        if (!y["node"]) throw StepFailure{"a condition needs node: or value:"};
+        // A stored preference; a missing key reads as null.
+        if (y["pref"]) {
+            const std::string key = y["pref"].Scalar();
+            Value actual;
+            if (Preferences::HasKey(key)) {
+                actual.kind = Value::Kind::Int;
+                actual.integer = Preferences::GetInt(key);
+            }
+            return Compare(actual, y, "");
+        }
+        if (!y["node"]) throw StepFailure{"a condition needs node:, value: or pref:"};
         const std::string path = y["node"].Scalar();
         if (y["exists"]) {
             bool want = y["exists"].as<bool>();
