@@ -6,11 +6,11 @@
 #include "platform/content/Assets.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/engine/Engine.h"
-#include "platform/net/FtpUpload.h"
 #include "platform/net/Network.h"
 #include "platform/services/MainThreadQueue.h"
 #include "platform/settings/Settings.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -28,11 +28,44 @@ public:
 };
 OutsideWorld outsideWorld;
 
+// With `diagnostics.frameReport` set, the time from one frame's start to the next is watched and
+// the longest is reported at exit: a frame the player waits for, whatever held it up.
+class FrameWatch final : public kami::EngineSystem {
+public:
+    void BeginFrame() override {
+        auto now = std::chrono::steady_clock::now();
+        if (frames > 0) {
+            double ms = std::chrono::duration<double, std::milli>(now - last).count();
+            if (ms > longest) {
+                longest = ms;
+                longestAt = frames;
+            }
+            if (ms > 50.0) ++over50;
+        }
+        last = now;
+        ++frames;
+    }
+    void Report() const {
+        if (frames == 0) return;
+        std::fprintf(stderr, "frames: %lld, longest %.1f ms (frame %lld), over 50 ms: %lld\n", frames,
+                     longest, longestAt, over50);
+    }
+
+private:
+    std::chrono::steady_clock::time_point last;
+    long long frames = 0;
+    long long longestAt = 0;
+    long long over50 = 0;
+    double longest = 0;
+};
+FrameWatch frameWatch;
+
 // Puts the game's parts into a freshly made app.
 void Prepare(kami::App& app) {
     const auto& options = app.Options();
     if (!options.headless) app.UseWindowBackend();
     app.GetEngine().AddSystem(&outsideWorld);
+    if (kami::Settings::GetBool("diagnostics.frameReport", false)) app.GetEngine().AddSystem(&frameWatch);
     app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
     if (options.screen.empty()) app.SetStartScreen("StartScene");
 }
@@ -78,6 +111,8 @@ int main(int argc, char** argv) {
     kami::AudioSystem::RegisterAssetKinds();
     if (options.checkContent) return CheckContent();
     NewGameManager::developmentChapter = options.testChapter;
+    NewGameManager::developmentLanguage = options.testLanguage;
+    NewGameManager::developmentRun = options.dev;
     if (options.testChapter > 0 && options.screen.empty()) options.screen = "KamishibaiStory";
     int result;
     if (!options.scenario.empty()) {
@@ -87,6 +122,9 @@ int main(int argc, char** argv) {
         Prepare(app);
         result = app.Run();
     }
-    kami::FtpUpload::CancelAll();
+    // Network work still running (a transfer waiting for a name server, an upload) gets a short,
+    // fixed time to end; the game does not wait for it longer.
+    kami::Network::Shutdown(kami::Settings::GetDoubleIn("net.exitWait", 1.0, 0, 10));
+    if (kami::Settings::GetBool("diagnostics.frameReport", false)) frameWatch.Report();
     return result;
 }

@@ -186,30 +186,27 @@ void GeneralUIScript::BackBtn() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<GeneralUIScript::BackBtnState>("GeneralUIScript.BackBtnState",
-                                                      {{"None", 0}, {"GoBack", 1}, {"ShowNow", 2}});
-    kami::RegisterEnum<GeneralUIScript::LoadingState>("GeneralUIScript.LoadingState",
-                                                      {{"None", 0}, {"NowLoading", 1}, {"End", 2}});
-    kami::RegisterEnum<GeneralUIScript::ShowNotificationOn>("GeneralUIScript.ShowNotificationOn",
-                                                            {{"None", -1}, {"MMBackBtn", 0}});
+    kami::RegisterEnum<GeneralUIScript::BackBtnState>("GeneralUIScript.BackBtnState");
+    kami::RegisterEnum<GeneralUIScript::LoadingState>("GeneralUIScript.LoadingState");
+    kami::RegisterEnum<GeneralUIScript::ShowNotificationOn>("GeneralUIScript.ShowNotificationOn");
     kami::Register<GeneralUIScript>("GeneralUIScript", -90)
-        .Field("loadingAnim", &GeneralUIScript::loadingAnim)
-        .Field("yuImg", &GeneralUIScript::yuImg)
-        .Field("backBtn", &GeneralUIScript::backBtn)
-        .Field("tapNowAnim", &GeneralUIScript::tapNowAnim)
-        .Field("notificationIcons", &GeneralUIScript::notificationIcons)
-        .Runtime("backBtnOffset", &GeneralUIScript::backBtnOffset)
-        .Runtime("backBtnRevealPos", &GeneralUIScript::backBtnRevealPos)
-        .Runtime("gameWasPausedBefore", &GeneralUIScript::gameWasPausedBefore)
-        .Static("uiAnimator", &GeneralUIScript::uiAnimator)
-        .Static("backBtnFromUI", &GeneralUIScript::backBtnFromUI)
-        .Static("showBackBtnBool", &GeneralUIScript::showBackBtnBool)
-        .Static("loadingState", &GeneralUIScript::loadingState)
-        .Static("showTapBtn", &GeneralUIScript::showTapBtn)
-        .Static("endScene", &GeneralUIScript::endScene)
-        .Static("getState", &GeneralUIScript::getState)
-        .Method("BackBtn", &GeneralUIScript::BackBtn)
-        .Method("HideTapBtn", &GeneralUIScript::HideTapBtn)
-        .Method("HideNotification", &GeneralUIScript::HideNotification)
-        .Method("ShowNotification", &GeneralUIScript::ShowNotification);
+        .KAMI_FIELD(loadingAnim)
+        .KAMI_FIELD(yuImg)
+        .KAMI_FIELD(backBtn)
+        .KAMI_FIELD(tapNowAnim)
+        .KAMI_FIELD(notificationIcons)
+        .KAMI_RUNTIME(backBtnOffset)
+        .KAMI_RUNTIME(backBtnRevealPos)
+        .KAMI_RUNTIME(gameWasPausedBefore)
+        .KAMI_STATIC(uiAnimator)
+        .KAMI_STATIC(backBtnFromUI)
+        .KAMI_STATIC(showBackBtnBool)
+        .KAMI_STATIC(loadingState)
+        .KAMI_STATIC(showTapBtn)
+        .KAMI_STATIC(endScene)
+        .KAMI_STATIC(getState)
+        .KAMI_METHOD(BackBtn)
+        .KAMI_METHOD(HideTapBtn)
+        .KAMI_METHOD(HideNotification)
+        .KAMI_METHOD(ShowNotification);
 }

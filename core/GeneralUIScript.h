@@ -3,6 +3,7 @@
 #include "core/NewGameManager.h"
 #include "core/UIAnim.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "platform/engine/Math.h"
 
 #include <vector>
@@ -18,9 +19,9 @@ class Image;
 // carried out on its next frame.
 class GeneralUIScript final : public kami::Component {
 public:
-    enum class BackBtnState { None = 0, GoBack = 1, ShowNow = 2 };
-    enum class LoadingState { None = 0, NowLoading = 1, End = 2 };
-    enum class ShowNotificationOn { None = -1, MMBackBtn = 0 };
+    KAMI_ENUM(BackBtnState, None = 0, GoBack = 1, ShowNow = 2);
+    KAMI_ENUM(LoadingState, None = 0, NowLoading = 1, End = 2);
+    KAMI_ENUM(ShowNotificationOn, None = -1, MMBackBtn = 0);
 
     kami::Ref<kami::Animator> loadingAnim;
     kami::Ref<kami::Image> yuImg;

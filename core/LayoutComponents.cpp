@@ -81,24 +81,22 @@ void NativeSizeOnEnable::OnEnable() {
 
 KAMI_REGISTER_TYPES {
     kami::Register<ResizeToFit>("ResizeToFit", -95)
-        .Field("downScaleSize", &ResizeToFit::downScaleSize)
-        .Field("uiRT", &ResizeToFit::uiRT)
-        .Field("offsetToRight", &ResizeToFit::offsetToRight)
-        .Field("uiRTRight", &ResizeToFit::uiRTRight)
-        .Static("isOffset", &ResizeToFit::isOffset);
+        .KAMI_FIELD(downScaleSize)
+        .KAMI_FIELD(uiRT)
+        .KAMI_FIELD(offsetToRight)
+        .KAMI_FIELD(uiRTRight)
+        .KAMI_STATIC(isOffset);
     kami::Register<ResizeToScreen>("ResizeToScreen");
-    kami::Register<ResetRectToPosition>("ResetRectToPosition")
-        .Field("rect", &ResetRectToPosition::rect)
-        .Field("toPos", &ResetRectToPosition::toPos);
-    kami::Register<EnableFire>("EnableFire").Field("fireObj2", &EnableFire::fireObj2);
+    kami::Register<ResetRectToPosition>("ResetRectToPosition").KAMI_FIELD(rect).KAMI_FIELD(toPos);
+    kami::Register<EnableFire>("EnableFire").KAMI_FIELD(fireObj2);
     kami::Register<MoveDownwards>("MoveDownwards")
-        .Field("rT", &MoveDownwards::rT)
-        .Field("movementDownwards", &MoveDownwards::movementDownwards)
-        .Field("aS", &MoveDownwards::aS)
-        .Field("clip", &MoveDownwards::clip)
-        .Field("audioTime", &MoveDownwards::audioTime)
-        .Field("musicNote", &MoveDownwards::musicNote)
-        .Method("Interacted", &MoveDownwards::Interacted);
+        .KAMI_FIELD(rT)
+        .KAMI_FIELD(movementDownwards)
+        .KAMI_FIELD(aS)
+        .KAMI_FIELD(clip)
+        .KAMI_FIELD(audioTime)
+        .KAMI_FIELD(musicNote)
+        .KAMI_METHOD(Interacted);
     kami::Register<GrabTR>("GrabTR")
         .Check([](const GrabTR& g, std::vector<std::string>& problems) {
             // Grab(i) takes tr[i] to toParent[i]: the two lists go together.
@@ -106,12 +104,12 @@ KAMI_REGISTER_TYPES {
                 problems.push_back("tr has " + std::to_string(g.tr.size()) + " entries but toParent has " +
                                    std::to_string(g.toParent.size()));
         })
-        .Field("tr", &GrabTR::tr)
-        .Field("toParent", &GrabTR::toParent)
-        .Field("offset", &GrabTR::offset)
-        .Field("setRot", &GrabTR::setRot)
-        .Method("Grab", &GrabTR::Grab);
-    kami::Register<NativeSizeOnEnable>("NativeSizeOnEnable").Field("img", &NativeSizeOnEnable::img);
-    kami::Register<EditorNotes>("EditorNotes").Field("text", &EditorNotes::text);
-    kami::Register<TestScenarios>("TestScenarios").Field("text", &TestScenarios::text);
+        .KAMI_FIELD(tr)
+        .KAMI_FIELD(toParent)
+        .KAMI_FIELD(offset)
+        .KAMI_FIELD(setRot)
+        .KAMI_METHOD(Grab);
+    kami::Register<NativeSizeOnEnable>("NativeSizeOnEnable").KAMI_FIELD(img);
+    kami::Register<EditorNotes>("EditorNotes").KAMI_FIELD(text);
+    kami::Register<TestScenarios>("TestScenarios").KAMI_FIELD(text);
 }

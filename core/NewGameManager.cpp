@@ -86,6 +86,11 @@ void NewGameManager::Awake() {
     instance = this;
     if (!canvasRect) canvasRect = GetNode()->Root();
     if (developmentChapter > 0) testChapters = developmentChapter;
+    if (developmentLanguage >= 0) setTestLanguage = developmentLanguage;
+}
+
+bool NewGameManager::DevelopmentRun() {
+    return developmentRun || developmentChapter > 0 || developmentLanguage >= 0;
 }
 
 // The start-up steps run in the first OnEnable (the manager runs before every other component),
@@ -97,6 +102,9 @@ void NewGameManager::OnEnable() {
     LoadPlayer(false);
     OffsetUI();
     if (NewNotify* box = notifyScript.Get()) box->Start();
+    // The development overrides of the screen are for development runs only: a player's game
+    // never starts in a test chapter or language.
+    if (!DevelopmentRun()) return;
     if (testChapters > 0) {
         currentLevel = ublockedLevels = testChapters;
         if (testSettings) {
@@ -106,10 +114,8 @@ void NewGameManager::OnEnable() {
             currentLevelSetting = allLevelsInst[currentLevel - 1];
         }
     }
-    if (setTestLanguage != 0) {
-        LanguageSetting::languageInt = setTestLanguage;
-        LanguageSetting::language = static_cast<LanguageSetting::Language>(setTestLanguage);
-    }
+    // English is language 0, so a language given on the command line counts even when it is 0.
+    if (setTestLanguage != 0 || developmentLanguage >= 0) LanguageSetting::Apply(setTestLanguage);
 }
 
 void NewGameManager::Start() {
@@ -125,7 +131,8 @@ void NewGameManager::OnDestroy() {
 }
 
 void NewGameManager::LoadPlayer(bool reinstantiate) {
-    if (testChapters > 0) currentLevel = ublockedLevels = testChapters;
+    const bool development = DevelopmentRun();
+    if (development && testChapters > 0) currentLevel = ublockedLevels = testChapters;
     bool empty = true;
     for (auto& r : allLevelsInst)
         empty &= !r;
@@ -138,7 +145,7 @@ void NewGameManager::LoadPlayer(bool reinstantiate) {
     SaveLoadManager::LoadPlayer(PlayerData::DataType::DudodoruzoGame);
     if (currentLevel >= 1 && currentLevel <= static_cast<int>(allLevelsInst.size()))
         currentLevelSetting = allLevelsInst[currentLevel - 1];
-    if (testSettings) currentLevelSetting = testSettings;
+    if (development && testSettings) currentLevelSetting = testSettings;
     if (reinstantiate)
         if (SceneSettings* level = currentLevelSetting.Get()) level->GetNode()->SetActive(true);
 }
@@ -313,11 +320,13 @@ void NewGameManager::SetUIScene(UIType type, bool isTiled) {
     case UIType::MainMenu:
         archiveActive = false;
         Show(mainMenuRT, true);
-        if (currentUI != UIType::FirstMainMenu && mainMenuScript) {
+        if (currentUI != UIType::FirstMainMenu) {
+            // The archive flag is the game's own state: it is cleared with or without a menu
+            // component to animate.
             if (currentUI == UIType::SelectStory) {
-                mainMenuScript->SetAnim(NewMainMenuScript::AnimName::ShowStoryStill, 0);
+                if (mainMenuScript) mainMenuScript->SetAnim(NewMainMenuScript::AnimName::ShowStoryStill, 0);
             } else {
-                mainMenuScript->SetAnim(NewMainMenuScript::AnimName::Static, 0);
+                if (mainMenuScript) mainMenuScript->SetAnim(NewMainMenuScript::AnimName::Static, 0);
                 inGameArchive = false;
             }
         }
@@ -473,15 +482,22 @@ void NewGameManager::HitObjectNow(Node* tr, bool repeated, float perc) {
     hitPerc = perc;
     if (!tr) return;
     if (repeated) {
-        StartRoutine(Shake(tr));
+        StartRoutine(Shake(tr, std::make_shared<float>(perc)));
         return;
     }
-    if (GetEngine().Routines().IsRunning(HitCo) && rectTr.Get() == tr) return;
+    if (GetEngine().Routines().IsRunning(HitCo) && rectTr.Get() == tr) {
+        // The remembered shake of this element goes on with the new strength.
+        if (hitCoPerc) *hitCoPerc = perc;
+        return;
+    }
     rectTr = tr;
-    HitCo = StartRoutine(Shake(tr));
+    hitCoPerc = std::make_shared<float>(perc);
+    HitCo = StartRoutine(Shake(tr, hitCoPerc));
 }
 
-kami::Routine NewGameManager::Shake(Node* trPtr) {
+// Each shake has its own strength, read at each step, so shakes that overlap never take each
+// other's.
+kami::Routine NewGameManager::Shake(Node* trPtr, std::shared_ptr<float> strength) {
     kami::Ref<Node> tr = trPtr;
     // Overlapping shakes of one element share its rest position, so the last one to end puts it
     // back exactly where it was.
@@ -498,7 +514,7 @@ kami::Routine NewGameManager::Shake(Node* trPtr) {
     static constexpr Step steps[] = {{-20, 0.02f}, {40, 0.02f}, {-10, 0.05f}, {20, 0.05f}};
     for (const Step& s : steps) {
         if (!tr) break;
-        tr->rect.anchoredPosition += Vector2{s.d, s.d} * hitPerc;
+        tr->rect.anchoredPosition += Vector2{s.d, s.d} * *strength;
         co_await kami::WaitForSeconds{s.wait};
     }
     auto mine =
@@ -659,6 +675,9 @@ void NewGameManager::FadeOutBGM() {
             music->volume -= GetEngine().time.deltaTime;
             if (music->volume > 0) return;
             music->volume = 0;
+        } else if (startPlays) {
+            // No music channel to wait for: the fade goes on until the start music is out.
+            return;
         }
     }
     if (music) music->Stop();
@@ -854,7 +873,7 @@ kami::Routine NewGameManager::Curtain(KTriggers trigger, KTriggers playLater) {
 
 void NewGameManager::StartStory() {
     ShowButton(dialogueButton, true);
-    SceneSettings* level = testSettings ? testSettings.Get()
+    SceneSettings* level = testSettings && DevelopmentRun() ? testSettings.Get()
                            : (currentLevel >= 1 && currentLevel <= static_cast<int>(allLevelsInst.size()))
                                ? allLevelsInst[currentLevel - 1].Get()
                                : nullptr;
@@ -886,8 +905,16 @@ void NewGameManager::StartScene(NewSceneScript* scene) {
     scene->SolvedPuzzle();
     if (uiAnimator) uiAnimator->PlayUIAnim(UIAnim::SetTo::ShowDialogueButton, true, false);
     SetCurrentScene(scene);
-    if (GetDialogueManager()) dialogueManager->StartDialogue(currentScene->dialogues);
+    // Set before the dialogue starts: a list without lines completes at once and ends the scene,
+    // which clears it again.
     storyOnGoing = true;
+    // Looked up and started in the same call (the lookup alone answers "not yet" for its frame);
+    // without any presenter the frame loop retries the start.
+    GetDialogueManager();
+    if (NewDialogueManager* presenter = dialogueManager.Get())
+        presenter->StartDialogue(currentScene->dialogues);
+    else
+        dialogueInitated = true;
 }
 
 void NewGameManager::SetCurrentScene(NewSceneScript* scn) {
@@ -916,24 +943,9 @@ kami::Routine NewGameManager::WaitAndEndScene() {
 
 KAMI_REGISTER_TYPES {
     using G = NewGameManager;
-    kami::RegisterEnum<G::UIType>("NewGameManager.UIType", {{"None", 0},
-                                                            {"EndScene", 1},
-                                                            {"DisableEndScene", 2},
-                                                            {"Archive", 3},
-                                                            {"DisableArchive", 4},
-                                                            {"MainMenu", 5},
-                                                            {"DisableMainMenu", 6},
-                                                            {"StoryMode", 7},
-                                                            {"DisableStoryMode", 8},
-                                                            {"SelectStory", 9},
-                                                            {"DisableSelectStory", 10},
-                                                            {"Credits", 11},
-                                                            {"DisableCredits", 12},
-                                                            {"FirstMainMenu", 13}});
-    kami::RegisterEnum<G::MiniGameType>("NewGameManager.MiniGameType",
-                                        {{"None", -1}, {"DabGame", 0}, {"AdAttack", 1}});
-    kami::RegisterEnum<G::KTriggers>("NewGameManager.KTriggers",
-                                     {{"None", 0}, {"Still", 1}, {"Close", 2}, {"Open", 3}, {"ShowUI", 4}});
+    kami::RegisterEnum<G::UIType>("NewGameManager.UIType");
+    kami::RegisterEnum<G::MiniGameType>("NewGameManager.MiniGameType");
+    kami::RegisterEnum<G::KTriggers>("NewGameManager.KTriggers");
     kami::Register<G>("NewGameManager", -100)
         .Check([](const G& g, std::vector<std::string>& problems) {
             // Music is asked for by number: entry n plays music number n, up to StartTheme (7).
@@ -947,79 +959,79 @@ KAMI_REGISTER_TYPES {
                 problems.push_back("miniGames holds " + std::to_string(g.miniGames.size()) +
                                    " entries; it needs one per mini-game (2)");
         })
-        .Field("dialogueManager", &G::dialogueManager)
-        .Field("dialogueButton", &G::dialogueButton)
-        .Field("skipButton", &G::skipButton)
-        .Field("endScnManager", &G::endScnManager)
-        .Field("adManager", &G::adManager)
-        .Field("hintManager", &G::hintManager)
-        .Field("mainMenuScript", &G::mainMenuScript)
-        .Field("archiveScript", &G::archiveScript)
-        .Field("selectStoryScript", &G::selectStoryScript)
-        .Field("generalUIScript", &G::generalUIScript)
-        .Field("settingsScript", &G::settingsScript)
-        .Field("endScnGroup", &G::endScnGroup)
-        .Field("tiledBGRT", &G::tiledBGRT)
-        .Field("mainMenuRT", &G::mainMenuRT)
-        .Field("archiveRT", &G::archiveRT)
-        .Field("selectStoryRT", &G::selectStoryRT)
-        .Field("creditsRT", &G::creditsRT)
-        .Field("miniGames", &G::miniGames)
-        .Field("inventory", &G::inventory)
-        .Field("SFXManager", &G::SFXManager)
-        .Field("bgmAs", &G::bgmAs)
-        .Field("bgmClips", &G::bgmClips)
-        .Field("notifyScript", &G::notifyScript)
-        .Field("uiAnimator", &G::uiAnimator)
-        .Field("kamishibaiAnim", &G::kamishibaiAnim)
-        .Field("allLevels", &G::allLevels)
-        .Field("testChapters", &G::testChapters)
-        .Field("testSettings", &G::testSettings)
-        .Field("setTestLanguage", &G::setTestLanguage)
-        .Runtime("storyOnGoing", &G::storyOnGoing)
-        .Runtime("delayedStartScene", &G::delayedStartScene)
-        .Runtime("bgmDelayed", &G::bgmDelayed)
-        .Runtime("delayedPitch", &G::delayedPitch)
-        .Runtime("delayedLoop", &G::delayedLoop)
-        .Runtime("fadeOutBGM", &G::fadeOutBGM)
-        .Runtime("ending", &G::ending)
-        .Runtime("playKamishibai", &G::playKamishibai)
-        .Runtime("changeToUI", &G::changeToUI)
-        .Runtime("checkTime", &G::checkTime)
-        .Runtime("waitTime", &G::waitTime)
-        .Runtime("hitPerc", &G::hitPerc)
-        .Runtime("miniGameRunning", &G::miniGameRunning)
-        .Runtime("tiledHasAnimation", &G::tiledHasAnimation)
-        .Static("allLevelsInst", &G::allLevelsInst)
-        .Static("currentLevelSetting", &G::currentLevelSetting)
-        .Static("instance", &G::instance)
-        .Static("currentScene", &G::currentScene)
-        .Static("enableVibrate", &G::enableVibrate)
-        .Static("gamePaused", &G::gamePaused)
-        .Static("kamishibaiCut", &G::kamishibaiCut)
-        .Static("canvasRect", &G::canvasRect)
-        .Static("currentLevel", &G::currentLevel)
-        .Static("ublockedLevels", &G::ublockedLevels)
-        .Static("currentStoryInt", &G::currentStoryInt)
-        .Static("backBeforeCompleted", &G::backBeforeCompleted)
-        .Static("dialogueInitated", &G::dialogueInitated)
-        .Static("startConditionMet", &G::startConditionMet)
-        .Static("currentUI", &G::currentUI)
-        .Static("timeStr", &G::timeStr)
-        .Static("inzGame", &G::inzGame)
-        .Static("inGameArchive", &G::inGameArchive)
-        .Static("inventoryMM", &G::inventoryMM)
-        .Static("archiveActive", &G::archiveActive)
-        .Method("InitiateStoryMode", &G::InitiateStoryMode)
-        .Method("ExitToMainMenu", &G::ExitToMainMenu)
-        .Method("ResetGame", &G::ResetGame)
-        .Method("ShowReward", &G::ShowReward)
-        .Method("EndScene", &G::EndScene)
-        .Method("OffsetUI", &G::OffsetUI)
-        .Method("ResetInventory", &G::ResetInventory)
-        .Method("CheckAllLevelSetting", &G::CheckAllLevelSetting)
-        .Method("CheckInternet", &G::CheckInternet)
-        .Method("StartMiniGame", &G::StartMiniGame)
-        .Method("StopMiniGame", &G::StopMiniGame)
-        .Method("FadeOutBGMNow", &G::FadeOutBGMNow);
+        .KAMI_FIELD(dialogueManager)
+        .KAMI_FIELD(dialogueButton)
+        .KAMI_FIELD(skipButton)
+        .KAMI_FIELD(endScnManager)
+        .KAMI_FIELD(adManager)
+        .KAMI_FIELD(hintManager)
+        .KAMI_FIELD(mainMenuScript)
+        .KAMI_FIELD(archiveScript)
+        .KAMI_FIELD(selectStoryScript)
+        .KAMI_FIELD(generalUIScript)
+        .KAMI_FIELD(settingsScript)
+        .KAMI_FIELD(endScnGroup)
+        .KAMI_FIELD(tiledBGRT)
+        .KAMI_FIELD(mainMenuRT)
+        .KAMI_FIELD(archiveRT)
+        .KAMI_FIELD(selectStoryRT)
+        .KAMI_FIELD(creditsRT)
+        .KAMI_FIELD(miniGames)
+        .KAMI_FIELD(inventory)
+        .KAMI_FIELD(SFXManager)
+        .KAMI_FIELD(bgmAs)
+        .KAMI_FIELD(bgmClips)
+        .KAMI_FIELD(notifyScript)
+        .KAMI_FIELD(uiAnimator)
+        .KAMI_FIELD(kamishibaiAnim)
+        .KAMI_FIELD(allLevels)
+        .KAMI_FIELD(testChapters)
+        .KAMI_FIELD(testSettings)
+        .KAMI_FIELD(setTestLanguage)
+        .KAMI_RUNTIME(storyOnGoing)
+        .KAMI_RUNTIME(delayedStartScene)
+        .KAMI_RUNTIME(bgmDelayed)
+        .KAMI_RUNTIME(delayedPitch)
+        .KAMI_RUNTIME(delayedLoop)
+        .KAMI_RUNTIME(fadeOutBGM)
+        .KAMI_RUNTIME(ending)
+        .KAMI_RUNTIME(playKamishibai)
+        .KAMI_RUNTIME(changeToUI)
+        .KAMI_RUNTIME(checkTime)
+        .KAMI_RUNTIME(waitTime)
+        .KAMI_RUNTIME(hitPerc)
+        .KAMI_RUNTIME(miniGameRunning)
+        .KAMI_RUNTIME(tiledHasAnimation)
+        .KAMI_STATIC(allLevelsInst)
+        .KAMI_STATIC(currentLevelSetting)
+        .KAMI_STATIC(instance)
+        .KAMI_STATIC(currentScene)
+        .KAMI_STATIC(enableVibrate)
+        .KAMI_STATIC(gamePaused)
+        .KAMI_STATIC(kamishibaiCut)
+        .KAMI_STATIC(canvasRect)
+        .KAMI_STATIC(currentLevel)
+        .KAMI_STATIC(ublockedLevels)
+        .KAMI_STATIC(currentStoryInt)
+        .KAMI_STATIC(backBeforeCompleted)
+        .KAMI_STATIC(dialogueInitated)
+        .KAMI_STATIC(startConditionMet)
+        .KAMI_STATIC(currentUI)
+        .KAMI_STATIC(timeStr)
+        .KAMI_STATIC(inzGame)
+        .KAMI_STATIC(inGameArchive)
+        .KAMI_STATIC(inventoryMM)
+        .KAMI_STATIC(archiveActive)
+        .KAMI_METHOD(InitiateStoryMode)
+        .KAMI_METHOD(ExitToMainMenu)
+        .KAMI_METHOD(ResetGame)
+        .KAMI_METHOD(ShowReward)
+        .KAMI_METHOD(EndScene)
+        .KAMI_METHOD(OffsetUI)
+        .KAMI_METHOD(ResetInventory)
+        .KAMI_METHOD(CheckAllLevelSetting)
+        .KAMI_METHOD(CheckInternet)
+        .KAMI_METHOD(StartMiniGame)
+        .KAMI_METHOD(StopMiniGame)
+        .KAMI_METHOD(FadeOutBGMNow);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Clock.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "platform/engine/Math.h"
 #include "platform/nrbf/DateTime.h"
 #include "story/DialogueScript.h"
@@ -43,24 +44,11 @@ class UIAnim;
 // scene chain, the music channel and the time check.
 class NewGameManager final : public kami::Component {
 public:
-    enum class UIType {
-        None = 0,
-        EndScene = 1,
-        DisableEndScene = 2,
-        Archive = 3,
-        DisableArchive = 4,
-        MainMenu = 5,
-        DisableMainMenu = 6,
-        StoryMode = 7,
-        DisableStoryMode = 8,
-        SelectStory = 9,
-        DisableSelectStory = 10,
-        Credits = 11,
-        DisableCredits = 12,
-        FirstMainMenu = 13
-    };
-    enum class MiniGameType { None = -1, DabGame = 0, AdAttack = 1 };
-    enum class KTriggers { None = 0, Still = 1, Close = 2, Open = 3, ShowUI = 4 };
+    KAMI_ENUM(UIType, None = 0, EndScene = 1, DisableEndScene = 2, Archive = 3, DisableArchive = 4,
+              MainMenu = 5, DisableMainMenu = 6, StoryMode = 7, DisableStoryMode = 8, SelectStory = 9,
+              DisableSelectStory = 10, Credits = 11, DisableCredits = 12, FirstMainMenu = 13);
+    KAMI_ENUM(MiniGameType, None = -1, DabGame = 0, AdAttack = 1);
+    KAMI_ENUM(KTriggers, None = 0, Still = 1, Close = 2, Open = 3, ShowUI = 4);
 
     // ---- designer references
     kami::Ref<NewDialogueManager> dialogueManager;
@@ -183,6 +171,13 @@ public:
 
     // Development: the chapter given with --test-chapter, entered behind the curtain at once.
     static inline int developmentChapter = 0;
+    // Development: the language given with --test-language (-1: none).
+    static inline int developmentLanguage = -1;
+    // Development: --dev; the screen's own overrides (testChapters, testSettings,
+    // setTestLanguage) are honoured.
+    static inline bool developmentRun = false;
+    // A development run: --dev, --test-chapter or --test-language.
+    [[nodiscard]] static bool DevelopmentRun();
 
     void Awake() override;
     void OnEnable() override;
@@ -197,7 +192,7 @@ private:
     void FadeOutBGM();
     void StartStory();
     kami::Node* MakeChapterCopy(std::size_t index);
-    kami::Routine Shake(kami::Node* tr);
+    kami::Routine Shake(kami::Node* tr, std::shared_ptr<float> strength);
     kami::Routine RestartScreen();
     kami::Routine InternetCheck(bool manual);
     kami::Routine Curtain(KTriggers trigger, KTriggers playLater);
@@ -212,4 +207,6 @@ private:
         int running = 0;
     };
     std::vector<ShakeRest> shakeRests;
+    // The strength of the remembered shake (`HitCo`).
+    std::shared_ptr<float> hitCoPerc;
 };

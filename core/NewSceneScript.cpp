@@ -132,17 +132,17 @@ kami::Routine NewSceneScript::SetUpPuzzleLater() {
 
 KAMI_REGISTER_TYPES {
     kami::Register<NewSceneScript>("NewSceneScript")
-        .Field("dialogues", &NewSceneScript::dialogues)
-        .Field("hasPuzzle", &NewSceneScript::hasPuzzle)
-        .Field("scnChaptersActions", &NewSceneScript::scnChaptersActions)
-        .Field("puzzlesToEnable", &NewSceneScript::puzzlesToEnable)
-        .Field("puzzlesToDisable", &NewSceneScript::puzzlesToDisable)
-        .Field("puzzlesToDisableAfter", &NewSceneScript::puzzlesToDisableAfter)
-        .Field("continueScene", &NewSceneScript::continueScene)
-        .Field("pauseClick", &NewSceneScript::pauseClick)
-        .Static("playingScene", &NewSceneScript::playingScene)
-        .Static("continueDirect", &NewSceneScript::continueDirect)
-        .Method("SetUpPuzzle", &NewSceneScript::SetUpPuzzle)
-        .Method("SolvedPuzzle", &NewSceneScript::SolvedPuzzle)
-        .Method("DelaySetPuzzle", &NewSceneScript::DelaySetPuzzle);
+        .KAMI_FIELD(dialogues)
+        .KAMI_FIELD(hasPuzzle)
+        .KAMI_FIELD(scnChaptersActions)
+        .KAMI_FIELD(puzzlesToEnable)
+        .KAMI_FIELD(puzzlesToDisable)
+        .KAMI_FIELD(puzzlesToDisableAfter)
+        .KAMI_FIELD(continueScene)
+        .KAMI_FIELD(pauseClick)
+        .KAMI_STATIC(playingScene)
+        .KAMI_STATIC(continueDirect)
+        .KAMI_METHOD(SetUpPuzzle)
+        .KAMI_METHOD(SolvedPuzzle)
+        .KAMI_METHOD(DelaySetPuzzle);
 }

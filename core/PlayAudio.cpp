@@ -42,13 +42,13 @@ void PlayAudio::PlayCertainAudio() {
 
 KAMI_REGISTER_TYPES {
     kami::Register<PlayAudio>("PlayAudio")
-        .Field("sfxName", &PlayAudio::sfxName)
-        .Field("anim", &PlayAudio::anim)
-        .Field("audioClip", &PlayAudio::audioClip)
-        .Field("audioClip2", &PlayAudio::audioClip2)
-        .Field("nextAudioOnReverse", &PlayAudio::nextAudioOnReverse)
-        .Field("pitch", &PlayAudio::pitch)
-        .Field("dontWait", &PlayAudio::dontWait)
-        .Runtime("playCount", &PlayAudio::playCount)
-        .Method("PlayCertainAudio", &PlayAudio::PlayCertainAudio);
+        .KAMI_FIELD(sfxName)
+        .KAMI_FIELD(anim)
+        .KAMI_FIELD(audioClip)
+        .KAMI_FIELD(audioClip2)
+        .KAMI_FIELD(nextAudioOnReverse)
+        .KAMI_FIELD(pitch)
+        .KAMI_FIELD(dontWait)
+        .KAMI_RUNTIME(playCount)
+        .KAMI_METHOD(PlayCertainAudio);
 }

@@ -21,6 +21,6 @@ kami::Component* RandomScnManager::CurrentScnGroup(bool setNull) {
 
 KAMI_REGISTER_TYPES {
     kami::Register<RandomScnManager>("RandomScnManager")
-        .Static("sceneObtained", &RandomScnManager::sceneObtained)
-        .Static("missionAssigned", &RandomScnManager::missionAssigned);
+        .KAMI_STATIC(sceneObtained)
+        .KAMI_STATIC(missionAssigned);
 }

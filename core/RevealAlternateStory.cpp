@@ -40,7 +40,7 @@ void RevealAlternateStory::OnEnable() {
 
 KAMI_REGISTER_TYPES {
     kami::Register<RevealAlternateStory>("RevealAlternateStory")
-        .Field("gOToDisable", &RevealAlternateStory::gOToDisable)
-        .Field("gOToEnable", &RevealAlternateStory::gOToEnable)
-        .Field("scnSettings", &RevealAlternateStory::scnSettings);
+        .KAMI_FIELD(gOToDisable)
+        .KAMI_FIELD(gOToEnable)
+        .KAMI_FIELD(scnSettings);
 }

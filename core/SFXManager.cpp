@@ -96,27 +96,20 @@ void SFXManager::LateUpdate() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<SFXManager::SFXName>("SFXManager.SFXName", {{"None", 0},
-                                                                   {"Reward", 1},
-                                                                   {"NewClue", 2},
-                                                                   {"AddToBag", 3},
-                                                                   {"LevelEnd", 4},
-                                                                   {"WrongMove", 5},
-                                                                   {"KamishiabaiClick", 6},
-                                                                   {"Swoosh", 7}});
+    kami::RegisterEnum<SFXManager::SFXName>("SFXManager.SFXName");
     kami::Register<SFXManager>("SFXManager")
-        .Field("aS", &SFXManager::aS)
-        .Field("aS2", &SFXManager::aS2)
-        .Field("aS3", &SFXManager::aS3)
-        .Field("aS4", &SFXManager::aS4)
-        .Field("rewardClip", &SFXManager::rewardClip)
-        .Field("newClueClip", &SFXManager::newClueClip)
-        .Field("addToBagClip", &SFXManager::addToBagClip)
-        .Field("lvlCompleteClip", &SFXManager::lvlCompleteClip)
-        .Field("wrongMoveClip", &SFXManager::wrongMoveClip)
-        .Field("kamishibaiClick", &SFXManager::kamishibaiClick)
-        .Field("swooshSound", &SFXManager::swooshSound)
-        .Runtime("currentSFX", &SFXManager::currentSFX)
-        .Runtime("currentAs", &SFXManager::currentAs)
-        .Static("instance", &SFXManager::instance);
+        .KAMI_FIELD(aS)
+        .KAMI_FIELD(aS2)
+        .KAMI_FIELD(aS3)
+        .KAMI_FIELD(aS4)
+        .KAMI_FIELD(rewardClip)
+        .KAMI_FIELD(newClueClip)
+        .KAMI_FIELD(addToBagClip)
+        .KAMI_FIELD(lvlCompleteClip)
+        .KAMI_FIELD(wrongMoveClip)
+        .KAMI_FIELD(kamishibaiClick)
+        .KAMI_FIELD(swooshSound)
+        .KAMI_RUNTIME(currentSFX)
+        .KAMI_RUNTIME(currentAs)
+        .KAMI_STATIC(instance);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 
 #include <memory>
 
@@ -13,16 +14,8 @@ struct AudioClipAsset;
 // clip the caller gives.
 class SFXManager final : public kami::Component {
 public:
-    enum class SFXName {
-        None = 0,
-        Reward = 1,
-        NewClue = 2,
-        AddToBag = 3,
-        LevelEnd = 4,
-        WrongMove = 5,
-        KamishiabaiClick = 6,
-        Swoosh = 7
-    };
+    KAMI_ENUM(SFXName, None = 0, Reward = 1, NewClue = 2, AddToBag = 3, LevelEnd = 4, WrongMove = 5,
+              KamishiabaiClick = 6, Swoosh = 7);
 
     // The channels; `aS` is the main one. Unset channels are taken from the node's audio sources
     // in order (made when there are fewer than four).

@@ -22,12 +22,12 @@ void SceneSettings::OnEnable() {
 
 KAMI_REGISTER_TYPES {
     kami::Register<SceneSettings>("SceneSettings")
-        .Field("storyChapter", &SceneSettings::storyChapter)
-        .Field("chaptersActions", &SceneSettings::chaptersActions)
-        .Field("chapterScn", &SceneSettings::chapterScn)
-        .Field("extraScn", &SceneSettings::extraScn)
-        .Field("gItemScript", &SceneSettings::gItemScript)
-        .Field("enabledOnSceneStart", &SceneSettings::enabledOnSceneStart)
-        .Field("defaultBGM", &SceneSettings::defaultBGM)
-        .Runtime("allSolvedCharacters", &SceneSettings::allSolvedCharacters);
+        .KAMI_FIELD(storyChapter)
+        .KAMI_FIELD(chaptersActions)
+        .KAMI_FIELD(chapterScn)
+        .KAMI_FIELD(extraScn)
+        .KAMI_FIELD(gItemScript)
+        .KAMI_FIELD(enabledOnSceneStart)
+        .KAMI_FIELD(defaultBGM)
+        .KAMI_RUNTIME(allSolvedCharacters);
 }

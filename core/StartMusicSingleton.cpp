@@ -24,7 +24,5 @@ void StartMusicSingleton::FadeOut() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::Register<StartMusicSingleton>("StartMusicSingleton")
-        .Field("aS", &StartMusicSingleton::aS)
-        .Static("instance", &StartMusicSingleton::instance);
+    kami::Register<StartMusicSingleton>("StartMusicSingleton").KAMI_FIELD(aS).KAMI_STATIC(instance);
 }

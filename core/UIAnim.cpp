@@ -125,6 +125,7 @@ void UIAnim::SlideTilesOut() {
     if (kami::Node* t = tiledRT.Get()) t->rect.anchoredPosition = vZero;
     animateTileOut = true;
     animateTileIn = false;
+    tileSlideStarted = false;
 }
 
 void UIAnim::HideTilesNow() {
@@ -133,6 +134,7 @@ void UIAnim::HideTilesNow() {
         t->SetActive(false);
     }
     animateTileIn = animateTileOut = tilesActive = false;
+    tileSlideStarted = false;
 }
 
 void UIAnim::FadeOutToWhite(bool reset, bool instant, int siblingIndex) {
@@ -200,11 +202,14 @@ void UIAnim::Update() {
             animateTileIn = false;
         }
     } else if (animateTileOut) {
-        // The slide waits while the end-scene group is shown, and follows the bottom UI's run.
+        // The slide waits while the end-scene group is shown. It starts once the bottom UI's state
+        // is a fifth through and then runs to its end: a state shorter than the slide would
+        // otherwise stop it half-way, with the tiles left on screen.
         NewGameManager* gm = NewGameManager::instance.Get();
         const bool endGroupShown = gm && gm->endScnGroup && gm->endScnGroup->ActiveInHierarchy();
         const float t = anim ? anim->GetCurrentAnimatorStateInfo(0).normalizedTime : 1;
-        if (!endGroupShown && t >= 0.2f && t <= 1.0f) {
+        if (!endGroupShown && t >= 0.2f && t <= 1.0f) tileSlideStarted = true;
+        if (!endGroupShown && tileSlideStarted) {
             Vector2& p = tiles->rect.anchoredPosition;
             p = Vector2::Lerp(p, archiveOffesetTiledPos, 5 * dt);
             if (Distance(p, archiveOffesetTiledPos) < 0.1f) HideTilesNow();
@@ -213,32 +218,26 @@ void UIAnim::Update() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<UIAnim::SetTo>("UIAnim.SetTo", {{"None", 0},
-                                                       {"ShowInventory", 1},
-                                                       {"ShowDialogueButton", 2},
-                                                       {"ShowArchive", 3},
-                                                       {"HideAll", 4},
-                                                       {"HideInventory", 5},
-                                                       {"HideInstant", 6}});
+    kami::RegisterEnum<UIAnim::SetTo>("UIAnim.SetTo");
     kami::Register<UIAnim>("UIAnim")
-        .Field("anim", &UIAnim::anim)
-        .Field("archiveOffesetTiledPos", &UIAnim::archiveOffesetTiledPos)
-        .Field("vZero", &UIAnim::vZero)
-        .Field("offsetY", &UIAnim::offsetY)
-        .Field("fadeWhiteBG", &UIAnim::fadeWhiteBG)
-        .Field("whiteColor", &UIAnim::whiteColor)
-        .Field("baseColor", &UIAnim::baseColor)
-        .Field("clearColor", &UIAnim::clearColor)
-        .Runtime("tiledRT", &UIAnim::tiledRT)
-        .Runtime("animInt", &UIAnim::animInt)
-        .Runtime("initiated", &UIAnim::initiated)
-        .Runtime("setoState", &UIAnim::setoState)
-        .Runtime("fadeToWhite", &UIAnim::fadeToWhite)
-        .Runtime("fadeColor", &UIAnim::fadeColor)
-        .Runtime("animateTileIn", &UIAnim::animateTileIn)
-        .Runtime("animateTileOut", &UIAnim::animateTileOut)
-        .Runtime("tilesActive", &UIAnim::tilesActive)
-        .Runtime("fadePerc", &UIAnim::fadePerc)
-        .Runtime("fadeWaitTime", &UIAnim::fadeWaitTime)
-        .Method("QuickFlash", &UIAnim::QuickFlash);
+        .KAMI_FIELD(anim)
+        .KAMI_FIELD(archiveOffesetTiledPos)
+        .KAMI_FIELD(vZero)
+        .KAMI_FIELD(offsetY)
+        .KAMI_FIELD(fadeWhiteBG)
+        .KAMI_FIELD(whiteColor)
+        .KAMI_FIELD(baseColor)
+        .KAMI_FIELD(clearColor)
+        .KAMI_RUNTIME(tiledRT)
+        .KAMI_RUNTIME(animInt)
+        .KAMI_RUNTIME(initiated)
+        .KAMI_RUNTIME(setoState)
+        .KAMI_RUNTIME(fadeToWhite)
+        .KAMI_RUNTIME(fadeColor)
+        .KAMI_RUNTIME(animateTileIn)
+        .KAMI_RUNTIME(animateTileOut)
+        .KAMI_RUNTIME(tilesActive)
+        .KAMI_RUNTIME(fadePerc)
+        .KAMI_RUNTIME(fadeWaitTime)
+        .KAMI_METHOD(QuickFlash);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "platform/engine/Math.h"
 
 namespace kami {
@@ -12,15 +13,8 @@ class Image;
 // background in and out, and fades the white overlay over the screen.
 class UIAnim final : public kami::Component {
 public:
-    enum class SetTo {
-        None = 0,
-        ShowInventory = 1,
-        ShowDialogueButton = 2,
-        ShowArchive = 3,
-        HideAll = 4,
-        HideInventory = 5,
-        HideInstant = 6
-    };
+    KAMI_ENUM(SetTo, None = 0, ShowInventory = 1, ShowDialogueButton = 2, ShowArchive = 3, HideAll = 4,
+              HideInventory = 5, HideInstant = 6);
 
     kami::Ref<kami::Animator> anim;
     kami::Ref<kami::Node> tiledRT;
@@ -57,4 +51,6 @@ private:
     void HideTilesNow();
     kami::Routine DisableSceneAnimAfter(float seconds);
     bool firstEnable = true;
+    // The tiles' slide out has begun (the bottom UI's state reached its 20 % point).
+    bool tileSlideStarted = false;
 };

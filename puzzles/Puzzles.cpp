@@ -37,54 +37,21 @@ void ArchiveScript::SetToArchive(GameItem* gameItem) {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<GameItem::GameItemNames>("GameItem.GameItemNames", {{"None", 0},
-                                                                           {"Virus", 1},
-                                                                           {"Shae", 2},
-                                                                           {"Yu", 3},
-                                                                           {"Battery", 4},
-                                                                           {"Flashlight", 5},
-                                                                           {"WaterBottle", 6},
-                                                                           {"MeasuringTape", 7},
-                                                                           {"BoxOfMask", 8},
-                                                                           {"Hand", 9},
-                                                                           {"Glasses", 10},
-                                                                           {"ToiletPaper", 11},
-                                                                           {"Icecream", 12},
-                                                                           {"Rice", 13},
-                                                                           {"JossStick", 14},
-                                                                           {"AlarmClock", 15}});
-    kami::RegisterEnum<Draggable::InteractWith>("Draggable.InteractWith", {{"None", 0},
-                                                                           {"Shae", 1},
-                                                                           {"Yu", 2},
-                                                                           {"Demon", 3},
-                                                                           {"Ghost", 4},
-                                                                           {"Battery", 5},
-                                                                           {"Flashlight", 6},
-                                                                           {"WaterBottle", 7},
-                                                                           {"Hand", 8},
-                                                                           {"BoxOfMask", 9},
-                                                                           {"MeasuringTape", 10},
-                                                                           {"Glasses", 11},
-                                                                           {"ToiletPaper", 12},
-                                                                           {"Icecream", 13},
-                                                                           {"Rice", 14},
-                                                                           {"JossStick", 15},
-                                                                           {"AlarmClock", 16}});
-    kami::Register<GameItem>("GameItem")
-        .Field("itemName", &GameItem::itemName)
-        .Runtime("inBag", &GameItem::inBag);
+    kami::RegisterEnum<GameItem::GameItemNames>("GameItem.GameItemNames");
+    kami::RegisterEnum<Draggable::InteractWith>("Draggable.InteractWith");
+    kami::Register<GameItem>("GameItem").KAMI_FIELD(itemName).KAMI_RUNTIME(inBag);
     kami::Register<BagSlot>("BagSlot")
-        .Runtime("isContained", &BagSlot::isContained)
-        .Static("bagFull", &BagSlot::bagFull)
-        .Static("itemCount", &BagSlot::itemCount)
-        .Static("maxCount", &BagSlot::maxCount);
+        .KAMI_RUNTIME(isContained)
+        .KAMI_STATIC(bagFull)
+        .KAMI_STATIC(itemCount)
+        .KAMI_STATIC(maxCount);
     kami::Register<Draggable>("Draggable")
-        .Field("gItem", &Draggable::gItem)
-        .Field("interactionName", &Draggable::interactionName)
-        .Static("currentDrag", &Draggable::currentDrag)
-        .Static("interactablePuzzle", &Draggable::interactablePuzzle)
-        .Static("detectedBagSlot", &Draggable::detectedBagSlot);
-    kami::Register<ArchiveScript>("ArchiveScript").Runtime("archived", &ArchiveScript::archived);
+        .KAMI_FIELD(gItem)
+        .KAMI_FIELD(interactionName)
+        .KAMI_STATIC(currentDrag)
+        .KAMI_STATIC(interactablePuzzle)
+        .KAMI_STATIC(detectedBagSlot);
+    kami::Register<ArchiveScript>("ArchiveScript").KAMI_RUNTIME(archived);
     kami::Register<GetItemScript>("GetItemScript");
     kami::Register<ScenePuzzles>("ScenePuzzles");
 }

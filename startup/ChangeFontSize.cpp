@@ -15,7 +15,5 @@ void ChangeFontSize::OnEnable() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::Register<ChangeFontSize>("ChangeFontSize")
-        .Field("newFontSize", &ChangeFontSize::newFontSize)
-        .Runtime("textComp", &ChangeFontSize::textComp);
+    kami::Register<ChangeFontSize>("ChangeFontSize").KAMI_FIELD(newFontSize).KAMI_RUNTIME(textComp);
 }

@@ -143,31 +143,23 @@ void CheckLanguage::CheckChrInfo() {
 }
 
 KAMI_REGISTER_TYPES {
-    using C = CheckLanguage;
-    kami::RegisterEnum<C::Type>("CheckLanguage.Type", {{"None", 0},
-                                                       {"ObjectName", 1},
-                                                       {"Background", 2},
-                                                       {"ChangeFont", 3},
-                                                       {"StoreText", 4},
-                                                       {"ChapterNum", 5},
-                                                       {"InArray", 6},
-                                                       {"OnShow", 7}});
-    kami::Register<C>("CheckLanguage")
-        .Field("type", &C::type)
-        .Field("text", &C::text)
-        .Field("fontE", &C::fontE)
-        .Field("fontC", &C::fontC)
-        .Field("textE", &C::textE)
-        .Field("textC", &C::textC)
-        .Field("textJP", &C::textJP)
-        .Field("chapterImage", &C::chapterImage)
-        .Field("testFont", &C::testFont)
-        .Field("testText", &C::testText)
-        .Runtime("fontSet", &C::fontSet)
-        .Runtime("textSet", &C::textSet)
-        .Runtime("times", &C::times)
-        .Runtime("fontCount", &C::fontCount)
-        .Method("ForceInitiate", &C::ForceInitiate)
-        .Method("Reset", &C::Reset)
-        .Method("CheckChrInfo", &C::CheckChrInfo);
+    kami::RegisterEnum<CheckLanguage::Type>("CheckLanguage.Type");
+    kami::Register<CheckLanguage>("CheckLanguage")
+        .KAMI_FIELD(type)
+        .KAMI_FIELD(text)
+        .KAMI_FIELD(fontE)
+        .KAMI_FIELD(fontC)
+        .KAMI_FIELD(textE)
+        .KAMI_FIELD(textC)
+        .KAMI_FIELD(textJP)
+        .KAMI_FIELD(chapterImage)
+        .KAMI_FIELD(testFont)
+        .KAMI_FIELD(testText)
+        .KAMI_RUNTIME(fontSet)
+        .KAMI_RUNTIME(textSet)
+        .KAMI_RUNTIME(times)
+        .KAMI_RUNTIME(fontCount)
+        .KAMI_METHOD(ForceInitiate)
+        .KAMI_METHOD(Reset)
+        .KAMI_METHOD(CheckChrInfo);
 }

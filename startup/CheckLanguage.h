@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "startup/LanguageSetting.h"
 
 #include <functional>
@@ -17,16 +18,8 @@ class Text;
 // Japanese); an empty family leaves the text on the language's default face.
 class CheckLanguage final : public kami::Component {
 public:
-    enum class Type {
-        None = 0,
-        ObjectName = 1,
-        Background = 2,
-        ChangeFont = 3,
-        StoreText = 4,
-        ChapterNum = 5,
-        InArray = 6,
-        OnShow = 7
-    };
+    KAMI_ENUM(Type, None = 0, ObjectName = 1, Background = 2, ChangeFont = 3, StoreText = 4, ChapterNum = 5,
+              InArray = 6, OnShow = 7);
 
     Type type = Type::None;
     kami::Ref<kami::Text> text;

@@ -207,33 +207,36 @@ kami::Routine LanguageSetting::FadeButtonsCO() {
     if (!settingLanguage && !gettingConsent) setupComplete = true;
 }
 
+void LanguageSetting::Apply(int index) {
+    if (index < 0 || index >= languageCount) return;
+    SetCurrent(index);
+}
+
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language",
-                                                  {{"English", 0}, {"Chinese", 1}, {"Japanese", 2}});
-    using L = LanguageSetting;
-    kami::Register<L>("LanguageSetting")
-        .Static("languageInt", &L::languageInt)
-        .Static("language", &L::language)
-        .Field("anim", &L::anim)
-        .Field("enBtn", &L::enBtn)
-        .Field("cnBtn", &L::cnBtn)
-        .Field("jpBtn", &L::jpBtn)
-        .Field("enTxt", &L::enTxt)
-        .Field("cnTxt", &L::cnTxt)
-        .Field("continueText", &L::continueText)
-        .Field("loadingGO", &L::loadingGO)
-        .Field("consentAnim", &L::consentAnim)
-        .Field("gettingConsent", &L::gettingConsent)
-        .Field("privacyPolicyLink", &L::privacyPolicyLink)
-        .Runtime("settingLanguage", &L::settingLanguage)
-        .Runtime("exitLogo", &L::exitLogo)
-        .Runtime("loadScene", &L::loadScene)
-        .Runtime("setupComplete", &L::setupComplete)
-        .Method("SetLanguage", &L::SetLanguage)
-        .Method("ConsentYes", &L::ConsentYes)
-        .Method("ConsentNo", &L::ConsentNo)
-        .Method("SkipAnimation", &L::SkipAnimation)
-        .Method("ActivateBtn", &L::ActivateBtn)
-        .Method("GoToLink", &L::GoToLink)
-        .Method("FadeButtons", &L::FadeButtons);
+    kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language");
+    kami::Register<LanguageSetting>("LanguageSetting")
+        .KAMI_STATIC(languageInt)
+        .KAMI_STATIC(language)
+        .KAMI_FIELD(anim)
+        .KAMI_FIELD(enBtn)
+        .KAMI_FIELD(cnBtn)
+        .KAMI_FIELD(jpBtn)
+        .KAMI_FIELD(enTxt)
+        .KAMI_FIELD(cnTxt)
+        .KAMI_FIELD(continueText)
+        .KAMI_FIELD(loadingGO)
+        .KAMI_FIELD(consentAnim)
+        .KAMI_FIELD(gettingConsent)
+        .KAMI_FIELD(privacyPolicyLink)
+        .KAMI_RUNTIME(settingLanguage)
+        .KAMI_RUNTIME(exitLogo)
+        .KAMI_RUNTIME(loadScene)
+        .KAMI_RUNTIME(setupComplete)
+        .KAMI_METHOD(SetLanguage)
+        .KAMI_METHOD(ConsentYes)
+        .KAMI_METHOD(ConsentNo)
+        .KAMI_METHOD(SkipAnimation)
+        .KAMI_METHOD(ActivateBtn)
+        .KAMI_METHOD(GoToLink)
+        .KAMI_METHOD(FadeButtons);
 }

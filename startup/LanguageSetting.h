@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ struct AsyncOperation;
 // once start-up is complete.
 class LanguageSetting final : public kami::Component {
 public:
-    enum class Language { English = 0, Chinese = 1, Japanese = 2 };
+    KAMI_ENUM(Language, English = 0, Chinese = 1, Japanese = 2);
     static constexpr int languageCount = 3;
 
     // The two always agree: every writer goes through SetCurrent or CheckLanguage.
@@ -51,6 +52,9 @@ public:
     [[nodiscard]] static int GetInt() { return languageInt; }
     // Sets both values (and the text faces that follow the language) at once.
     static void SetCurrent(int index);
+    // Applies `index` (0 English, 1 Chinese, 2 Japanese) for this run without storing it; any
+    // other index leaves the language as it is.
+    static void Apply(int index);
 
     void SetLanguage(int dir);
     void ConsentYes();

@@ -22,7 +22,7 @@ bool SocialScript::IsAppInstalled(const std::string& bundleID) {
 
 KAMI_REGISTER_TYPES {
     kami::Register<SocialScript>("SocialScript")
-        .Method("RateApp", &SocialScript::RateApp)
-        .Method("GoTo", &SocialScript::GoTo)
-        .Method("VisitPayPal", &SocialScript::VisitPayPal);
+        .KAMI_METHOD(RateApp)
+        .KAMI_METHOD(GoTo)
+        .KAMI_METHOD(VisitPayPal);
 }

@@ -30,8 +30,8 @@ void ChangeDialogue::SetDialogueNow() {
 
 KAMI_REGISTER_TYPES {
     kami::Register<ChangeDialogue>("ChangeDialogue")
-        .Field("dialogueManager", &ChangeDialogue::dialogueManager)
-        .Field("dialogue", &ChangeDialogue::dialogue)
-        .Method("ChangeDialogueNow", &ChangeDialogue::ChangeDialogueNow)
-        .Method("SetDialogueNow", &ChangeDialogue::SetDialogueNow);
+        .KAMI_FIELD(dialogueManager)
+        .KAMI_FIELD(dialogue)
+        .KAMI_METHOD(ChangeDialogueNow)
+        .KAMI_METHOD(SetDialogueNow);
 }

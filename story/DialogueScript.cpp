@@ -392,81 +392,61 @@ kami::Routine DialogueScript::Tremble() {
 
 KAMI_REGISTER_TYPES {
     using D = DialogueScript;
-    kami::RegisterEnum<D::BGMName>("DialogueScript.BGMName", {{"None", -1},
-                                                              {"Stop", 0},
-                                                              {"OrvantaTheme", 1},
-                                                              {"SillyFriends", 2},
-                                                              {"Danger", 3},
-                                                              {"Creepy", 4},
-                                                              {"SadSong", 5},
-                                                              {"PitySong", 6},
-                                                              {"StartTheme", 7}});
-    kami::RegisterEnum<D::ActionTrigger>("DialogueScript.ActionTrigger",
-                                         {{"None", 0}, {"Reset", 1}, {"Anxious", 2}});
-    kami::RegisterEnum<D::CueSound>("DialogueScript.CueSound",
-                                    {{"None", 0}, {"PlayAfterDialogue", 1}, {"PlayBeforeDialogue", 2}});
-    kami::RegisterEnum<D::ChrEffect>("DialogueScript.ChrEffect", {{"None", 0},
-                                                                  {"Angry", 1},
-                                                                  {"Sweat", 2},
-                                                                  {"SweatAnxious", 3},
-                                                                  {"Lame", 4},
-                                                                  {"Grumpy", 5},
-                                                                  {"Star", 6},
-                                                                  {"Alert", 7},
-                                                                  {"Question", 8},
-                                                                  {"Stars", 9},
-                                                                  {"Sleep", 10}});
+    kami::RegisterEnum<D::BGMName>("DialogueScript.BGMName");
+    kami::RegisterEnum<D::ActionTrigger>("DialogueScript.ActionTrigger");
+    kami::RegisterEnum<D::CueSound>("DialogueScript.CueSound");
+    kami::RegisterEnum<D::ChrEffect>("DialogueScript.ChrEffect");
     kami::Register<D>("DialogueScript")
-        .Field("dialogues", &D::dialogues)
-        .Field("dialoguePitch", &D::dialoguePitch)
-        .Field("anim", &D::anim)
-        .Field("animName", &D::animName)
-        .Field("useSpriteInstead", &D::useSpriteInstead)
-        .Field("spriteToChange", &D::spriteToChange)
-        .Field("characterHop", &D::characterHop)
-        .Field("actionTriggers", &D::actionTriggers)
-        .Field("switchDirection", &D::switchDirection)
-        .Field("zoomFloat", &D::zoomFloat)
-        .Field("triggerOtherDialogueActions", &D::triggerOtherDialogueActions)
-        .Field("sound", &D::sound)
-        .Field("soundPitch", &D::soundPitch)
-        .Field("cuesSoundAt", &D::cuesSoundAt)
-        .Field("bgmName", &D::bgmName)
-        .Field("toPos", &D::toPos)
-        .Field("fromPos", &D::fromPos)
-        .Field("arrowDir", &D::arrowDir)
-        .Field("shakeDialogue", &D::shakeDialogue)
-        .Field("effectAnim", &D::effectAnim)
-        .Field("effectType", &D::effectType)
-        .Field("objectToHit", &D::objectToHit)
-        .Field("vibrates", &D::vibrates)
-        .Field("goToAffect", &D::goToAffect)
-        .Field("enableOrDisable", &D::enableOrDisable)
-        .Field("goToAffect2", &D::goToAffect2)
-        .Field("enableOrDisable2", &D::enableOrDisable2)
-        .Field("sceneAnimName", &D::sceneAnimName)
-        .Field("continuesDirectly", &D::continuesDirectly)
-        .Field("pauseClick", &D::pauseClick)
-        .Field("rect", &D::rect)
-        .Field("situationReward", &D::situationReward)
-        .Field("checkSituation", &D::checkSituation)
-        .Field("cutOff", &D::cutOff)
-        .Field("endActions", &D::endActions)
-        .Runtime("waitAndPlaySound", &D::waitAndPlaySound)
-        .Runtime("oriPos", &D::oriPos)
-        .Runtime("hopPos", &D::hopPos)
-        .Runtime("oriScale", &D::oriScale)
-        .Runtime("hopScaleAfter", &D::hopScaleAfter)
-        .Runtime("hopScaleBefore", &D::hopScaleBefore)
-        .Runtime("init", &D::init)
-        .Runtime("facingInt", &D::facingInt)
-        .Runtime("vUp", &D::vUp)
-        .Method("Actions", &D::Actions)
-        .Method("SetIndividualEnd", &D::SetIndividualEnd)
-        .Method("CharacterHop", &D::CharacterHop)
-        .Method("CharacterAnxious", &D::CharacterAnxious);
+        .KAMI_FIELD(dialogues)
+        .KAMI_FIELD(dialoguePitch)
+        .KAMI_FIELD(anim)
+        .KAMI_FIELD(animName)
+        .KAMI_FIELD(useSpriteInstead)
+        .KAMI_FIELD(spriteToChange)
+        .KAMI_FIELD(characterHop)
+        .KAMI_FIELD(actionTriggers)
+        .KAMI_FIELD(switchDirection)
+        .KAMI_FIELD(zoomFloat)
+        .KAMI_FIELD(triggerOtherDialogueActions)
+        .KAMI_FIELD(sound)
+        .KAMI_FIELD(soundPitch)
+        .KAMI_FIELD(cuesSoundAt)
+        .KAMI_FIELD(bgmName)
+        .KAMI_FIELD(toPos)
+        .KAMI_FIELD(fromPos)
+        .KAMI_FIELD(arrowDir)
+        .KAMI_FIELD(shakeDialogue)
+        .KAMI_FIELD(effectAnim)
+        .KAMI_FIELD(effectType)
+        .KAMI_FIELD(objectToHit)
+        .KAMI_FIELD(vibrates)
+        .KAMI_FIELD(goToAffect)
+        .KAMI_FIELD(enableOrDisable)
+        .KAMI_FIELD(goToAffect2)
+        .KAMI_FIELD(enableOrDisable2)
+        .KAMI_FIELD(sceneAnimName)
+        .KAMI_FIELD(continuesDirectly)
+        .KAMI_FIELD(pauseClick)
+        .KAMI_FIELD(rect)
+        .KAMI_FIELD(situationReward)
+        .KAMI_FIELD(checkSituation)
+        .KAMI_FIELD(cutOff)
+        .KAMI_FIELD(endActions)
+        .KAMI_RUNTIME(waitAndPlaySound)
+        .KAMI_RUNTIME(oriPos)
+        .KAMI_RUNTIME(hopPos)
+        .KAMI_RUNTIME(oriScale)
+        .KAMI_RUNTIME(hopScaleAfter)
+        .KAMI_RUNTIME(hopScaleBefore)
+        .KAMI_RUNTIME(init)
+        .KAMI_RUNTIME(facingInt)
+        .KAMI_RUNTIME(vUp)
+        .KAMI_METHOD(Actions)
+        .KAMI_METHOD(SetIndividualEnd)
+        .KAMI_METHOD(CharacterHop)
+        .KAMI_METHOD(CharacterAnxious);
     // Registered here, after its base, so that the base is known when it is named.
     kami::Register<DialogueSituationScript>("DialogueSituationScript")
         .Base<DialogueScript>()
-        .Field("getRewardFromSituation", &DialogueSituationScript::getRewardFromSituation);
+        .KAMI_FIELD(getRewardFromSituation);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "platform/engine/Math.h"
 #include "story/Dialogues.h"
 
@@ -21,32 +22,12 @@ class SituationScript;
 // situations and the item pop-up as a bare action record (`Actions()`).
 class DialogueScript : public kami::Component {
 public:
-    enum class BGMName {
-        None = -1,
-        Stop = 0,
-        OrvantaTheme = 1,
-        SillyFriends = 2,
-        Danger = 3,
-        Creepy = 4,
-        SadSong = 5,
-        PitySong = 6,
-        StartTheme = 7
-    };
-    enum class ActionTrigger { None = 0, Reset = 1, Anxious = 2 };
-    enum class CueSound { None = 0, PlayAfterDialogue = 1, PlayBeforeDialogue = 2 };
-    enum class ChrEffect {
-        None = 0,
-        Angry = 1,
-        Sweat = 2,
-        SweatAnxious = 3,
-        Lame = 4,
-        Grumpy = 5,
-        Star = 6,
-        Alert = 7,
-        Question = 8,
-        Stars = 9,
-        Sleep = 10
-    };
+    KAMI_ENUM(BGMName, None = -1, Stop = 0, OrvantaTheme = 1, SillyFriends = 2, Danger = 3, Creepy = 4,
+              SadSong = 5, PitySong = 6, StartTheme = 7);
+    KAMI_ENUM(ActionTrigger, None = 0, Reset = 1, Anxious = 2);
+    KAMI_ENUM(CueSound, None = 0, PlayAfterDialogue = 1, PlayBeforeDialogue = 2);
+    KAMI_ENUM(ChrEffect, None = 0, Angry = 1, Sweat = 2, SweatAnxious = 3, Lame = 4, Grumpy = 5, Star = 6,
+              Alert = 7, Question = 8, Stars = 9, Sleep = 10);
 
     // ---- designer fields
     Dialogues dialogues;

@@ -20,8 +20,5 @@ const std::string& Dialogues::GetLanguage() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::Register<Dialogues>("Dialogues")
-        .Field("dialogueE", &Dialogues::dialogueE)
-        .Field("dialogueC", &Dialogues::dialogueC)
-        .Field("dialogueJP", &Dialogues::dialogueJP);
+    kami::Register<Dialogues>("Dialogues").KAMI_FIELD(dialogueE).KAMI_FIELD(dialogueC).KAMI_FIELD(dialogueJP);
 }

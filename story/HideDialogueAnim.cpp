@@ -21,6 +21,6 @@ void HideDialogueAnim::ContinueDialogue() {
 
 KAMI_REGISTER_TYPES {
     kami::Register<HideDialogueAnim>("HideDialogueAnim")
-        .Method("HideDialogue", &HideDialogueAnim::HideDialogue)
-        .Method("ContinueDialogue", &HideDialogueAnim::ContinueDialogue);
+        .KAMI_METHOD(HideDialogue)
+        .KAMI_METHOD(ContinueDialogue);
 }

@@ -4,11 +4,11 @@
 
 KAMI_REGISTER_TYPES {
     kami::Register<HintManager>("HintManager")
-        .Runtime("resetCount", &HintManager::resetCount)
-        .Runtime("hintBtnUpdates", &HintManager::hintBtnUpdates)
-        .Static("hintsEnabled", &HintManager::hintsEnabled)
-        .Static("hintToMM", &HintManager::hintToMM)
-        .Static("hintsQueued", &HintManager::hintsQueued)
-        .Method("ResetHint", &HintManager::ResetHint)
-        .Method("SetHintBtn", &HintManager::SetHintBtn);
+        .KAMI_RUNTIME(resetCount)
+        .KAMI_RUNTIME(hintBtnUpdates)
+        .KAMI_STATIC(hintsEnabled)
+        .KAMI_STATIC(hintToMM)
+        .KAMI_STATIC(hintsQueued)
+        .KAMI_METHOD(ResetHint)
+        .KAMI_METHOD(SetHintBtn);
 }

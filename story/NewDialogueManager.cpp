@@ -433,25 +433,32 @@ kami::Routine NewDialogueManager::TypeText(std::string message) {
     SetText(HiddenFrom(message, 0, tag));
     textCount = 1;
     const int length = CharacterCount(message);
+    bool hidden = false;
     if (length == 1) {
         RandomizeSfx(typeSound1, typeSound2, false);
         co_await kami::WaitForSeconds{letterPause};
     } else {
         for (int i = 1; i < length; ++i) {
             // Emptied while typing: the line was hidden.
-            if (kami::Text* t = textComp.Get(); t && t->text.empty()) break;
+            if (kami::Text* t = textComp.Get(); t && t->text.empty()) {
+                hidden = true;
+                break;
+            }
             SetText(HiddenFrom(message, i, tag));
             ++textCount;
             RandomizeSfx(typeSound1, typeSound2, false);
             co_await kami::WaitForSeconds{letterPause};
         }
     }
-    SetText(message);
+    // Hidden during the last wait counts as well.
+    if (kami::Text* t = textComp.Get(); t && t->text.empty()) hidden = true;
+    // A hidden line stays hidden, is not read, and is typed again on the next advance.
+    if (!hidden) SetText(message);
     setThoughts = false;
     typing = false;
     ownsTyping = false;
     // A line without text has nothing to type and counts as read at once.
-    if (textCount == length || length == 0) {
+    if (!hidden && (textCount == length || length == 0)) {
         ++clickCount;
         letterPause = 0.03f;
         textCount = 0;
@@ -543,39 +550,37 @@ void NewDialogueManager::SetText(const std::string& text) {
 
 KAMI_REGISTER_TYPES {
     using M = NewDialogueManager;
-    kami::RegisterEnum<M::DialogueTriggers>(
-        "NewDialogueManager.DialogueTriggers",
-        {{"None", 0}, {"Pop", 1}, {"Read", 2}, {"Still", 3}, {"Thoughts", 4}});
+    kami::RegisterEnum<M::DialogueTriggers>("NewDialogueManager.DialogueTriggers");
     kami::Register<M>("NewDialogueManager")
-        .Field("individualDialogue", &M::individualDialogue)
-        .Field("textComp", &M::textComp)
-        .Runtime("dialogues", &M::dialogues)
-        .Runtime("textCount", &M::textCount)
-        .Runtime("clickCount", &M::clickCount)
-        .Field("typeSound1", &M::typeSound1)
-        .Field("typeSound2", &M::typeSound2)
-        .Field("letterPause", &M::letterPause)
-        .Field("aS", &M::aS)
-        .Field("dialogueButton", &M::dialogueButton)
-        .Field("skipButton", &M::skipButton)
-        .Field("dialogueAnim", &M::dialogueAnim)
-        .Field("dialogueAnimRect", &M::dialogueAnimRect)
-        .Field("useScreenTap", &M::useScreenTap)
-        .Static("typing", &M::typing)
-        .Field("rt", &M::rt)
-        .Field("arrowDirection", &M::arrowDirection)
-        .Runtime("playingScene", &M::playingScene)
-        .Runtime("dialogueDone", &M::dialogueDone)
-        .Runtime("setThoughts", &M::setThoughts)
-        .Runtime("privateToPos", &M::privateToPos)
-        .Runtime("oriPos", &M::oriPos)
-        .Runtime("shakedialogue", &M::shakedialogue)
-        .Runtime("lastCharacter", &M::lastCharacter)
-        .Method("NextDialogue", &M::NextDialogue)
-        .Method("ContinueDialogue", &M::ContinueDialogue)
-        .Method("SkipStory", &M::SkipStory)
-        .Method("SetUpSkipButton", &M::SetUpSkipButton)
-        .Method("RemoveSkipButton", &M::RemoveSkipButton)
-        .Method("Reset", &M::Reset)
-        .Method("StopTypeText", &M::StopTypeText);
+        .KAMI_FIELD(individualDialogue)
+        .KAMI_FIELD(textComp)
+        .KAMI_RUNTIME(dialogues)
+        .KAMI_RUNTIME(textCount)
+        .KAMI_RUNTIME(clickCount)
+        .KAMI_FIELD(typeSound1)
+        .KAMI_FIELD(typeSound2)
+        .KAMI_FIELD(letterPause)
+        .KAMI_FIELD(aS)
+        .KAMI_FIELD(dialogueButton)
+        .KAMI_FIELD(skipButton)
+        .KAMI_FIELD(dialogueAnim)
+        .KAMI_FIELD(dialogueAnimRect)
+        .KAMI_FIELD(useScreenTap)
+        .KAMI_STATIC(typing)
+        .KAMI_FIELD(rt)
+        .KAMI_FIELD(arrowDirection)
+        .KAMI_RUNTIME(playingScene)
+        .KAMI_RUNTIME(dialogueDone)
+        .KAMI_RUNTIME(setThoughts)
+        .KAMI_RUNTIME(privateToPos)
+        .KAMI_RUNTIME(oriPos)
+        .KAMI_RUNTIME(shakedialogue)
+        .KAMI_RUNTIME(lastCharacter)
+        .KAMI_METHOD(NextDialogue)
+        .KAMI_METHOD(ContinueDialogue)
+        .KAMI_METHOD(SkipStory)
+        .KAMI_METHOD(SetUpSkipButton)
+        .KAMI_METHOD(RemoveSkipButton)
+        .KAMI_METHOD(Reset)
+        .KAMI_METHOD(StopTypeText);
 }

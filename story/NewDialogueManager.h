@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "platform/engine/Math.h"
 
 #include <memory>
@@ -22,7 +23,7 @@ class DialogueScript;
 // private presenter, hands back to the end-scene group.
 class NewDialogueManager final : public kami::Component {
 public:
-    enum class DialogueTriggers { None = 0, Pop = 1, Read = 2, Still = 3, Thoughts = 4 };
+    KAMI_ENUM(DialogueTriggers, None = 0, Pop = 1, Read = 2, Still = 3, Thoughts = 4);
 
     // ---- fields, in the order the designer sees them
     bool individualDialogue = false;

@@ -111,7 +111,8 @@ void NewMainMenuScript::Awake() {
 }
 
 void NewMainMenuScript::Start() {
-    if (NewGameManager* gm = NewGameManager::instance.Get()) {
+    NewGameManager* gm = NewGameManager::instance.Get();
+    if (gm) {
         selectStoryScript = gm->selectStoryScript;
         archiveScript = gm->archiveScript;
         settingsScript = gm->settingsScript;
@@ -119,7 +120,9 @@ void NewMainMenuScript::Start() {
         if (!sfxManager) sfxManager = gm->SFXManager;
     }
     DisableAllButtons(nullptr, false);
-    if (NewGameManager* gm = NewGameManager::instance.Get()) {
+    // A chapter given on the command line is entered by the manager before the menu starts; the
+    // menu leaves that chapter's context as it is.
+    if (gm && NewGameManager::developmentChapter <= 0) {
         gm->OffsetUI();
         NewGameManager::SetCurrentUI(NewGameManager::UIType::FirstMainMenu);
         gm->SetUIScene(NewGameManager::UIType::MainMenu, false);
@@ -183,6 +186,7 @@ void NewMainMenuScript::ChangeTitleToGold(bool) {
 }
 
 void NewMainMenuScript::InitiateButtons() {
+    buttonsDisabled = false;
     for (auto* b : {storyBtn.Get(), archiveBtn.Get(), settingsBtn.Get()}) {
         if (!b) continue;
         b->interactable = true;
@@ -199,6 +203,7 @@ bool NewMainMenuScript::CheckMenuButtons() const {
 }
 
 void NewMainMenuScript::DisableAllButtons(kami::Button* dontDisableThis, bool removeMainTitle) {
+    buttonsDisabled = true;
     for (auto* b : {storyBtn.Get(), archiveBtn.Get(), settingsBtn.Get()})
         if (b && b != dontDisableThis) b->interactable = false;
     Show(mainTitleGO, !removeMainTitle);
@@ -314,65 +319,53 @@ void NewMainMenuScript::LateUpdate() {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<NewMainMenuScript::AnimName>("NewMainMenuScript.AnimName", {{"None", 0},
-                                                                                   {"ShowTitle", 1},
-                                                                                   {"Static", 2},
-                                                                                   {"Show", 3},
-                                                                                   {"ToShowStory", 4},
-                                                                                   {"ShowStoryStill", 5},
-                                                                                   {"RollUp", 6},
-                                                                                   {"RollDown", 7},
-                                                                                   {"ShowSettings", 8},
-                                                                                   {"HideSettings", 9},
-                                                                                   {"ToShowStoryReverse", 10},
-                                                                                   {"ShowCredits", 11},
-                                                                                   {"EnterStory", 12}});
-    using M = NewMainMenuScript;
-    kami::Register<M>("NewMainMenuScript")
-        .Field("anim", &M::anim)
-        .Field("archiveBtn", &M::archiveBtn)
-        .Field("settingsBtn", &M::settingsBtn)
-        .Field("storyBtn", &M::storyBtn)
-        .Field("startTxt", &M::startTxt)
-        .Field("subtitleTxt", &M::subtitleTxt)
-        .Field("storyTxt", &M::storyTxt)
-        .Field("archiveTxt", &M::archiveTxt)
-        .Field("archiveTitleTxt", &M::archiveTitleTxt)
-        .Field("settingsTxt", &M::settingsTxt)
-        .Field("settingTitleTxt", &M::settingTitleTxt)
-        .Field("settingsLanguageTxt", &M::settingsLanguageTxt)
-        .Field("settingsVibrateTxt", &M::settingsVibrateTxt)
-        .Field("settingsCreditsTxt", &M::settingsCreditsTxt)
-        .Field("settingsRateTxt", &M::settingsRateTxt)
-        .Field("donateTxt", &M::donateTxt)
-        .Field("backToMMTxt", &M::backToMMTxt)
-        .Field("hintsTxt", &M::hintsTxt)
-        .Field("titleSpriteEN", &M::titleSpriteEN)
-        .Field("titleSpriteCN", &M::titleSpriteCN)
-        .Field("titleSpriteGoldEN", &M::titleSpriteGoldEN)
-        .Field("titleSpriteGoldCN", &M::titleSpriteGoldCN)
-        .Field("titleImg", &M::titleImg)
-        .Field("titleGlowImg", &M::titleGlowImg)
-        .Field("titleEmblemImg", &M::titleEmblemImg)
-        .Field("titleEmblemGlowImg", &M::titleEmblemGlowImg)
-        .Field("titleEmblemGlowSprite", &M::titleEmblemGlowSprite)
-        .Field("starsGO", &M::starsGO)
-        .Field("glowGO", &M::glowGO)
-        .Field("situationManager", &M::situationManager)
-        .Field("mmBGM", &M::mmBGM)
-        .Field("gameManagerAs", &M::gameManagerAs)
-        .Field("sfxManager", &M::sfxManager)
-        .Field("testStartMusicGO", &M::testStartMusicGO)
-        .Field("mainTitleGO", &M::mainTitleGO)
-        .Runtime("isInitiated", &M::isInitiated)
-        .Runtime("canStartGame", &M::canStartGame)
-        .Runtime("showArchive", &M::showArchive)
-        .Runtime("backFromSelectStory", &M::backFromSelectStory)
-        .Runtime("showStorySelect", &M::showStorySelect)
-        .Runtime("initiateButtons", &M::initiateButtons)
-        .Runtime("menuHidden", &M::menuHidden)
-        .Runtime("startClicked", &M::startClicked)
-        .Runtime("currentAnim", &M::currentAnim)
-        .Method("SetButton", &M::SetButton)
-        .Method("CheckAllText", &M::CheckAllText);
+    kami::RegisterEnum<NewMainMenuScript::AnimName>("NewMainMenuScript.AnimName");
+    kami::Register<NewMainMenuScript>("NewMainMenuScript")
+        .KAMI_FIELD(anim)
+        .KAMI_FIELD(archiveBtn)
+        .KAMI_FIELD(settingsBtn)
+        .KAMI_FIELD(storyBtn)
+        .KAMI_FIELD(startTxt)
+        .KAMI_FIELD(subtitleTxt)
+        .KAMI_FIELD(storyTxt)
+        .KAMI_FIELD(archiveTxt)
+        .KAMI_FIELD(archiveTitleTxt)
+        .KAMI_FIELD(settingsTxt)
+        .KAMI_FIELD(settingTitleTxt)
+        .KAMI_FIELD(settingsLanguageTxt)
+        .KAMI_FIELD(settingsVibrateTxt)
+        .KAMI_FIELD(settingsCreditsTxt)
+        .KAMI_FIELD(settingsRateTxt)
+        .KAMI_FIELD(donateTxt)
+        .KAMI_FIELD(backToMMTxt)
+        .KAMI_FIELD(hintsTxt)
+        .KAMI_FIELD(titleSpriteEN)
+        .KAMI_FIELD(titleSpriteCN)
+        .KAMI_FIELD(titleSpriteGoldEN)
+        .KAMI_FIELD(titleSpriteGoldCN)
+        .KAMI_FIELD(titleImg)
+        .KAMI_FIELD(titleGlowImg)
+        .KAMI_FIELD(titleEmblemImg)
+        .KAMI_FIELD(titleEmblemGlowImg)
+        .KAMI_FIELD(titleEmblemGlowSprite)
+        .KAMI_FIELD(starsGO)
+        .KAMI_FIELD(glowGO)
+        .KAMI_FIELD(situationManager)
+        .KAMI_FIELD(mmBGM)
+        .KAMI_FIELD(gameManagerAs)
+        .KAMI_FIELD(sfxManager)
+        .KAMI_FIELD(testStartMusicGO)
+        .KAMI_FIELD(mainTitleGO)
+        .KAMI_RUNTIME(isInitiated)
+        .KAMI_RUNTIME(canStartGame)
+        .KAMI_RUNTIME(showArchive)
+        .KAMI_RUNTIME(backFromSelectStory)
+        .KAMI_RUNTIME(showStorySelect)
+        .KAMI_RUNTIME(initiateButtons)
+        .KAMI_RUNTIME(menuHidden)
+        .KAMI_RUNTIME(startClicked)
+        .KAMI_RUNTIME(buttonsDisabled)
+        .KAMI_RUNTIME(currentAnim)
+        .KAMI_METHOD(SetButton)
+        .KAMI_METHOD(CheckAllText);
 }

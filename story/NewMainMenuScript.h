@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "story/DialogueScript.h"
 
 #include <memory>
@@ -25,21 +26,9 @@ struct Sprite;
 // watches its progress each frame and takes the next step at fixed points of it.
 class NewMainMenuScript final : public kami::Component {
 public:
-    enum class AnimName {
-        None = 0,
-        ShowTitle = 1,
-        Static = 2,
-        Show = 3,
-        ToShowStory = 4,
-        ShowStoryStill = 5,
-        RollUp = 6,
-        RollDown = 7,
-        ShowSettings = 8,
-        HideSettings = 9,
-        ToShowStoryReverse = 10,
-        ShowCredits = 11,
-        EnterStory = 12
-    };
+    KAMI_ENUM(AnimName, None = 0, ShowTitle = 1, Static = 2, Show = 3, ToShowStory = 4, ShowStoryStill = 5,
+              RollUp = 6, RollDown = 7, ShowSettings = 8, HideSettings = 9, ToShowStoryReverse = 10,
+              ShowCredits = 11, EnterStory = 12);
 
     // ---- designer fields
     kami::Ref<kami::Animator> anim;
@@ -69,6 +58,8 @@ public:
     bool isInitiated = false, canStartGame = false, showArchive = false, backFromSelectStory = false,
          showStorySelect = false, initiateButtons = false, menuHidden = false;
     bool startClicked = false;
+    // Set while the menu's buttons are switched off, cleared when they come back.
+    bool buttonsDisabled = false;
     AnimName currentAnim = AnimName::ShowTitle;
     bool hasFocus = true;
 

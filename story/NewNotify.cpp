@@ -19,26 +19,9 @@ void NewNotify::Open(Source source) {
 }
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<NewNotify::Source>("NewNotify.Source", {{"Default", 0},
-                                                               {"ExitGame", 1},
-                                                               {"AskSponsor", 2},
-                                                               {"Tutorial", 4},
-                                                               {"NoInternet", 5},
-                                                               {"ShowWaitTime", 6},
-                                                               {"GetReward", 7},
-                                                               {"InventoryFull", 8},
-                                                               {"EndChapter", 9},
-                                                               {"YesNo", 10},
-                                                               {"BackToMainMenu", 11},
-                                                               {"GetItemFromArchive", 12},
-                                                               {"AdProblem", 13},
-                                                               {"ResetChapter", 14},
-                                                               {"AdOption", 15},
-                                                               {"HintBackToMainMenu", 16},
-                                                               {"AskReplayAdAttack", 17},
-                                                               {"HintMode", 18}});
+    kami::RegisterEnum<NewNotify::Source>("NewNotify.Source");
     kami::Register<NewNotify>("NewNotify")
-        .Field("rectTransform", &NewNotify::rectTransform)
-        .Runtime("notifySource", &NewNotify::notifySource)
-        .Runtime("initiated", &NewNotify::initiated);
+        .KAMI_FIELD(rectTransform)
+        .KAMI_RUNTIME(notifySource)
+        .KAMI_RUNTIME(initiated);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 #include "puzzles/GameItem.h"
 #include "story/SituationScript.h"
 
@@ -17,7 +18,7 @@ struct Sprite;
 // chapters complete, and what a reset of the story forgets.
 class StoryScript final : public kami::Component {
 public:
-    enum class StoryName { None = 0, Dudodoruzo = 1 };
+    KAMI_ENUM(StoryName, None = 0, Dudodoruzo = 1);
 
     std::string storyNameE, storyNameC, storyNameJP;
     std::vector<std::string> storyName;

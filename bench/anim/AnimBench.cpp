@@ -42,7 +42,7 @@ public:
 };
 
 KAMI_REGISTER_TYPES {
-    kami::Register<BenchTint>("BenchTint").Field("color", &BenchTint::color).Field("fill", &BenchTint::fill);
+    kami::Register<BenchTint>("BenchTint").KAMI_FIELD(color).KAMI_FIELD(fill);
 }
 
 // Five tracks: position, scale, rotation, colour and fill of a child, looping, with a

@@ -624,11 +624,8 @@ template <void (Animator::*Fn)(std::string_view)> void AddTextMethod(TypeInfo& i
 } // namespace
 
 KAMI_REGISTER_TYPES {
-    RegisterEnum<AnimatorUpdateMode>("Animator.UpdateMode", {{"Normal", 0}, {"UnscaledTime", 1}});
-    Register<Animator>("Animator")
-        .Field("controller", &Animator::controller)
-        .Field("updateMode", &Animator::updateMode)
-        .Runtime("speed", &Animator::speed);
+    RegisterEnum<AnimatorUpdateMode>("Animator.UpdateMode");
+    Register<Animator>("Animator").KAMI_FIELD(controller).KAMI_FIELD(updateMode).KAMI_RUNTIME(speed);
     TypeInfo& info = TypeRegistry::Add("Animator", std::type_index(typeid(Animator)));
     {
         MethodInfo m;

@@ -3,6 +3,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/anim/PropertyBinding.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/EnumList.h"
 
 #include <cstdint>
 #include <limits>
@@ -12,7 +13,7 @@
 
 namespace kami {
 
-enum class AnimatorUpdateMode { Normal = 0, UnscaledTime = 1 };
+KAMI_NAMESPACE_ENUM(AnimatorUpdateMode, Normal = 0, UnscaledTime = 1);
 
 struct AnimatorStateInfo {
     // Elapsed time over the clip's length: the integer part counts completed plays, and it keeps

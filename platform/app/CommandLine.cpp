@@ -35,7 +35,9 @@ std::string UsageText(const char* program) {
            "  --renderer KIND        software or accelerated\n"
            "  --frame-time SECONDS   fixed frame time of headless runs (default 1/60)\n"
            "  --set KEY=VALUE        override a setting\n"
-           "  --test-chapter N       development: enter chapter N directly\n";
+           "  --test-chapter N       development: enter chapter N directly\n"
+           "  --test-language LANG   development: play in LANG (en, zh or ja) without storing it\n"
+           "  --dev                  development: honour the screens' own test settings\n";
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, AppOptions& o, std::string& error) {
@@ -99,6 +101,20 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& o, std::str
                 error = "--test-chapter needs a chapter number, not \"" + std::string(v) + "\"";
                 return false;
             }
+        } else if (arg == "--test-language") {
+            if (!next(v)) return false;
+            if (v == "en" || v == "english" || v == "0")
+                o.testLanguage = 0;
+            else if (v == "zh" || v == "chinese" || v == "1")
+                o.testLanguage = 1;
+            else if (v == "ja" || v == "japanese" || v == "2")
+                o.testLanguage = 2;
+            else {
+                error = "--test-language is en, zh or ja, not \"" + std::string(v) + "\"";
+                return false;
+            }
+        } else if (arg == "--dev") {
+            if (!flag(o.dev)) return false;
         } else if (arg == "--frame-time") {
             if (!next(v)) return false;
             std::string s(v);

@@ -22,7 +22,9 @@ struct AppOptions {
     std::string renderer; // "software" or "accelerated"
     bool checkContent = false;
     int testChapter = 0;
-    double frameTime = 1.0 / 60.0;                             // headless fixed frame time
+    int testLanguage = -1;         // development: 0 English, 1 Chinese, 2 Japanese; -1 the stored one
+    bool dev = false;              // development run: the screens' own test overrides are honoured
+    double frameTime = 1.0 / 60.0; // headless fixed frame time
     std::vector<std::pair<std::string, std::string>> settings; // --set key=value
 };
 

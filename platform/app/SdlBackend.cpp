@@ -60,7 +60,14 @@ bool SdlBackend::Open(Engine& e) {
             window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         if (!sdl) LogWarning(std::string("no accelerated renderer, drawing in software: ") + SDL_GetError());
     }
-    if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!sdl) {
+        // Drawing in software, the window's pixels would otherwise go through a GL texture, which on a
+        // machine without a GPU is a software rasteriser of its own: a dozen threads, a whole-window
+        // upload per present and about half the CPU. The hint must be set before the window surface
+        // exists, which the software renderer creates.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
     if (!sdl) {
         LogError(std::string("cannot draw into the window: ") + SDL_GetError());
         return false;
@@ -68,6 +75,11 @@ bool SdlBackend::Open(Engine& e) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdl, &info);
     vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    const bool throughGl = software && SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_TRUE);
+    LogInfo(std::string("drawing with the ") + info.name + " renderer" +
+            (software ? (throughGl ? ", the window surface through GL" : ", the window surface without GL")
+                      : ""));
     renderer = std::make_unique<Renderer>(sdl);
     devGui = std::make_unique<DevGui>(*renderer, window);
     UpdateGameArea(e);

@@ -101,16 +101,16 @@ void AudioSource::GetSpectrumData(std::span<float> out, int channel, SpectrumWin
 
 KAMI_REGISTER_TYPES {
     Register<AudioSource>("AudioSource")
-        .Field("clip", &AudioSource::clip)
-        .Field("loop", &AudioSource::loop)
-        .Field("pitch", &AudioSource::pitch)
-        .Field("volume", &AudioSource::volume)
-        .Field("mute", &AudioSource::mute)
-        .Field("playOnAwake", &AudioSource::playOnAwake)
-        .Method("Play", &AudioSource::Play)
-        .Method("Stop", &AudioSource::Stop)
-        .Method("Pause", &AudioSource::Pause)
-        .Method("UnPause", &AudioSource::UnPause);
+        .KAMI_FIELD(clip)
+        .KAMI_FIELD(loop)
+        .KAMI_FIELD(pitch)
+        .KAMI_FIELD(volume)
+        .KAMI_FIELD(mute)
+        .KAMI_FIELD(playOnAwake)
+        .KAMI_METHOD(Play)
+        .KAMI_METHOD(Stop)
+        .KAMI_METHOD(Pause)
+        .KAMI_METHOD(UnPause);
 }
 
 } // namespace kami

@@ -8,7 +8,9 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <tuple>
 
 namespace kami {
 namespace fs = std::filesystem;
@@ -50,8 +52,8 @@ public:
         ++errorCount;
     }
 
-    void DeferReference(void* slot, const TypeDesc* desc, std::string path, int line) override {
-        pending.push_back({slot, desc, std::move(path), line, Ref<Node>(context)});
+    void DeferReference(void*, const TypeDesc* desc, std::string path, int line) override {
+        pending.push_back({reading, where, desc, std::move(path), line, Ref<Node>(context)});
     }
 
     std::shared_ptr<void> LoadAsset(std::string_view kind, const std::string& path, int line) override {
@@ -85,20 +87,33 @@ public:
     int errorCount = 0;
 
 private:
+    // A field of a component being read.
+    struct FieldOf {
+        ObjectId owner;
+        const FieldInfo* field = nullptr;
+        bool operator<(const FieldOf& o) const {
+            return std::tie(owner.index, owner.generation, field) <
+                   std::tie(o.owner.index, o.owner.generation, o.field);
+        }
+    };
     struct PendingRef {
-        void* slot;
+        FieldOf in;
+        std::vector<Step> where;
         const TypeDesc* desc;
         std::string path;
         int line;
         Ref<Node> context;
     };
     Node* ResolveNode(const std::string& path, Node* from, int line);
+    void* Locate(const PendingRef& p) const;
 
     fs::path file;
     std::string display;
     std::vector<ContentError>& errors;
     std::vector<PendingRef> pending;
     Node* context = nullptr;
+    FieldOf reading;
+    std::map<FieldOf, int> setOnLine; // the line each field was first set on in this file
 };
 
 void FileLoader::ApplyRect(RectTransform& rect, const YAML::Node& y) {
@@ -181,7 +196,18 @@ void FileLoader::ApplyComponent(Node& node, const YAML::Node& y, bool overrideOn
             Error(LineOf(kv.first), typeName + " has no field \"" + key + "\"");
             continue;
         }
+        const FieldOf here{comp->GetInstanceId(), field};
+        const int line = LineOf(kv.first);
+        if (auto [it, first] = setOnLine.emplace(here, line); !first) {
+            Error(line, typeName + " field \"" + key + "\" is set twice in this file (first on line " +
+                            std::to_string(it->second) + ")");
+            // The last value stands alone: references read from the first are not resolved into it.
+            std::erase_if(pending, [&](const PendingRef& p) { return !(p.in < here) && !(here < p.in); });
+        }
+        reading = here;
+        where.clear();
         FromValue(*field->type, field->address(TypeInfo::Storage(comp)), ToValue(kv.second), *this);
+        reading = {};
     }
     context = saved;
 }
@@ -316,6 +342,27 @@ Node* FileLoader::ResolveNode(const std::string& path, Node* from, int line) {
     return at;
 }
 
+// Finds a deferred reference again through its component and field, so that nothing points into
+// storage the reading of a later value may have moved.
+void* FileLoader::Locate(const PendingRef& p) const {
+    auto* comp = dynamic_cast<Component*>(ObjectTable::Resolve(p.in.owner));
+    if (!comp || !p.in.field) return nullptr;
+    void* at = p.in.field->address(TypeInfo::Storage(comp));
+    const TypeDesc* d = p.in.field->type;
+    for (const Step& s : p.where) {
+        if (s.field) {
+            if (d->kind != TypeDesc::Kind::Record) return nullptr;
+            at = s.field->address(at);
+            d = s.field->type;
+        } else {
+            if (d->kind != TypeDesc::Kind::List || s.index >= d->size(at)) return nullptr;
+            at = d->at(at, s.index);
+            d = d->element;
+        }
+    }
+    return d == p.desc ? at : nullptr;
+}
+
 void FileLoader::ResolveReferences() {
     for (auto& p : pending) {
         Node* from = p.context.Get();
@@ -360,7 +407,7 @@ void FileLoader::ResolveReferences() {
                                                  : "fitting component"));
             continue;
         }
-        p.desc->setRef(p.slot, target->GetInstanceId());
+        if (void* slot = Locate(p)) p.desc->setRef(slot, target->GetInstanceId());
     }
     pending.clear();
 }

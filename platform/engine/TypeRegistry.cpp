@@ -14,6 +14,7 @@ struct Registry {
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName;
     std::unordered_map<std::type_index, TypeInfo*> byType;
     std::map<std::string, const TypeDesc*, std::less<>> enums;
+    std::vector<const TypeDesc*> allEnums; // the values of `enums`
 };
 
 Registry& TheRegistry() {
@@ -62,7 +63,15 @@ const TypeDesc* TypeRegistry::FindEnum(std::string_view name) {
 }
 
 void TypeRegistry::AddEnum(const TypeDesc* desc) {
-    TheRegistry().enums[desc->name] = desc;
+    Registry& r = TheRegistry();
+    r.enums[desc->name] = desc;
+    r.allEnums.clear();
+    for (auto& [name, d] : r.enums)
+        r.allEnums.push_back(d);
+}
+
+const std::vector<const TypeDesc*>& TypeRegistry::AllEnums() {
+    return TheRegistry().allEnums;
 }
 
 const TypeInfo* TypeDesc::Record() const {
@@ -390,8 +399,11 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
         }
         if (!d.fixedLength) d.resize(p, v.items.size());
         bool ok = true;
-        for (std::size_t i = 0; i < v.items.size(); ++i)
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+            ctx.where.push_back({i, nullptr});
             ok &= FromValue(*d.element, d.at(p, i), v.items[i], ctx);
+            ctx.where.pop_back();
+        }
         return ok;
     }
     case TypeDesc::Kind::Record: {
@@ -412,7 +424,9 @@ bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
                 ok = false;
                 continue;
             }
+            ctx.where.push_back({0, f});
             ok &= FromValue(*f->type, f->address(p), item, ctx);
+            ctx.where.pop_back();
         }
         return ok;
     }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/engine/EnumList.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Value.h"
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@ class Node;
 struct TypeInfo;
 struct TypeDesc;
 struct MethodInfo;
+struct FieldInfo;
 
 // Maps the ids of a copied tree's originals to their copies (Instantiate).
 using RemapTable = std::unordered_map<ObjectId, ObjectId, ObjectIdHash>;
@@ -31,10 +34,20 @@ class LoadContext {
 public:
     virtual ~LoadContext() = default;
     virtual void Error(int line, std::string message) = 0;
-    // `slot` points at a Ref<...> field (described by `desc`), to be set once `path` resolves.
+    // `slot` points at a Ref<...> (described by `desc`), to be set once `path` resolves. The slot is
+    // only good until the value around it changes (a list is resized when its field is set again):
+    // a reference resolved later is found again from `where`, not kept as this pointer.
     virtual void DeferReference(void* slot, const TypeDesc* desc, std::string path, int line) = 0;
     // A shared asset of `kind` ("sprite", "clip", ...) at `path`; null (after an Error) if missing.
     virtual std::shared_ptr<void> LoadAsset(std::string_view kind, const std::string& path, int line) = 0;
+
+    // The way from the field being read down to the value being read now: one step per list item
+    // (its index) or record field. Kept by FromValue.
+    struct Step {
+        std::size_t index = 0;
+        const FieldInfo* field = nullptr; // a record's field; none: a list item
+    };
+    std::vector<Step> where;
 };
 
 // Base of shared assets named by path in content (sprites, clips, fonts, controllers, prefabs).
@@ -65,6 +78,7 @@ struct TypeDesc {
     std::string name;
     // Enum
     std::vector<std::pair<std::string, std::int64_t>> enumerators;
+    bool namesDeclared = false; // the names come from the enumeration's own list (KAMI_ENUM)
     // List / array
     const TypeDesc* element = nullptr;
     std::size_t fixedLength = 0; // a std::array: exactly this many
@@ -129,6 +143,7 @@ struct TypeInfo {
     int priority = 0; // execution order: lower runs first
     const TypeInfo* base = nullptr;
     std::function<std::unique_ptr<Component>()> create;
+    std::function<std::shared_ptr<void>()> createRecord; // a default record (not a component)
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     std::vector<StaticInfo> statics;
@@ -159,6 +174,7 @@ public:
     // Enumeration descriptors, by their qualified name ("NewGameManager.UIType").
     [[nodiscard]] static const TypeDesc* FindEnum(std::string_view name);
     static void AddEnum(const TypeDesc* desc);
+    [[nodiscard]] static const std::vector<const TypeDesc*>& AllEnums();
 };
 
 // ---- descriptors of C++ types -------------------------------------------------------------
@@ -217,20 +233,46 @@ template <> struct TypeDescOf<Value> {
     }
 };
 
-// Enumerations: registered with their member names (RegisterEnum); until then they read as numbers.
+namespace detail {
+template <class E>
+concept DeclaresNames = requires {
+    KamiEnumMembers(static_cast<E*>(nullptr));
+};
+} // namespace detail
+
+// Enumerations declared with KAMI_ENUM know their member names; others read as numbers.
 template <class E>
 requires std::is_enum_v<E>
 struct TypeDescOf<E> {
     static_assert(sizeof(E) == sizeof(int), "enumerations are stored as int");
     static TypeDesc* Mutable() {
-        static TypeDesc d = detail::MakeDesc<E>(TypeDesc::Kind::Enum, "enum");
+        static TypeDesc d = [] {
+            TypeDesc d = detail::MakeDesc<E>(TypeDesc::Kind::Enum, "enum");
+            if constexpr (detail::DeclaresNames<E>) {
+                d.enumerators = KamiEnumMembers(static_cast<E*>(nullptr));
+                d.namesDeclared = true;
+            }
+            return d;
+        }();
         return &d;
     }
     static const TypeDesc* Get() { return Mutable(); }
 };
 
+// Gives an enumeration declared with KAMI_ENUM its qualified name ("NewGameManager.UIType"), by which
+// content and the registry know it.
 template <class E>
-void RegisterEnum(std::string qualifiedName, std::vector<std::pair<std::string, std::int64_t>> members) {
+requires detail::DeclaresNames<E>
+void RegisterEnum(std::string qualifiedName) {
+    TypeDesc* d = TypeDescOf<E>::Mutable();
+    d->name = std::move(qualifiedName);
+    TypeRegistry::AddEnum(d);
+}
+
+// The form for an enumeration declared without its names: the list written again beside it. Kept so
+// such code builds; the registry test refuses it (declare the enumeration with KAMI_ENUM instead).
+template <class E>
+requires(!detail::DeclaresNames<E>) void RegisterEnum(std::string qualifiedName, EnumMembers members) {
     TypeDesc* d = TypeDescOf<E>::Mutable();
     d->name = std::move(qualifiedName);
     d->enumerators = std::move(members);
@@ -318,15 +360,35 @@ requires(std::is_class_v<T> && !detail::IsVector<T>::value && !detail::IsArray<T
 
 // ---- registration -----------------------------------------------------------------------------
 
-// Fluent registration of one type's designer fields, runtime fields, statics and methods:
+// Fluent registration of one type's designer fields, runtime fields, statics and methods, each
+// member named once (content knows it by the member's own name):
 //   Register<NewGameManager>("NewGameManager", -100)
-//       .Field("dialogueButton", &NewGameManager::dialogueButton)
-//       .Runtime("storyOnGoing", &NewGameManager::storyOnGoing)
-//       .Static("currentLevel", &NewGameManager::currentLevel)
-//       .Method("SetUIScene", &NewGameManager::SetUIScene);
+//       .KAMI_FIELD(dialogueButton)
+//       .KAMI_RUNTIME(storyOnGoing)
+//       .KAMI_STATIC(currentLevel)
+//       .KAMI_METHOD(SetUIScene);
+// The forms with a name and a member pointer (.Field("x", &C::x)) are what these expand to.
 template <class C> class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info(info) {}
+
+    // A member chosen by a selector (what the KAMI_ macros pass): `[]<class K>(K*) { return &K::x; }`.
+    template <class F>
+    requires std::is_class_v<F> TypeBuilder& Field(std::string name, F select) {
+        return Field(std::move(name), select(Null()));
+    }
+    template <class F>
+    requires std::is_class_v<F> TypeBuilder& Runtime(std::string name, F select) {
+        return Runtime(std::move(name), select(Null()));
+    }
+    template <class F>
+    requires std::is_class_v<F> TypeBuilder& Static(std::string name, F select) {
+        return Static(std::move(name), select(Null()));
+    }
+    template <class F>
+    requires std::is_class_v<F> TypeBuilder& Method(std::string name, F select) {
+        return Method(std::move(name), select(Null()));
+    }
 
     template <class T> TypeBuilder& Field(std::string name, T C::*member) {
         return AddField(std::move(name), member, true);
@@ -368,6 +430,7 @@ public:
     }
 
 private:
+    static C* Null() { return nullptr; }
     static C* Self(void* p) {
         if constexpr (std::is_base_of_v<Component, C>)
             return static_cast<C*>(static_cast<Component*>(p));
@@ -393,11 +456,20 @@ template <class C> TypeBuilder<C> Register(std::string name, int priority = 0) {
     if constexpr (std::is_base_of_v<Component, C>) {
         info.isComponent = true;
         info.create = [] { return std::unique_ptr<Component>(new C()); };
+    } else if constexpr (std::is_default_constructible_v<C>) {
+        info.createRecord = [] { return std::static_pointer_cast<void>(std::make_shared<C>()); };
     }
     return TypeBuilder<C>(info);
 }
 
 } // namespace kami
+
+// Registers member `m` of the type being registered under its own name: `.KAMI_FIELD(x)`.
+#define KAMI_SELECT_MEMBER(m) []<class KamiType>(KamiType*) { return &KamiType::m; }
+#define KAMI_FIELD(m) Field(#m, KAMI_SELECT_MEMBER(m))
+#define KAMI_RUNTIME(m) Runtime(#m, KAMI_SELECT_MEMBER(m))
+#define KAMI_STATIC(m) Static(#m, KAMI_SELECT_MEMBER(m))
+#define KAMI_METHOD(m) Method(#m, KAMI_SELECT_MEMBER(m))
 
 // Runs `body` once at start-up to register types. The libraries holding game types are linked
 // whole so these registrations are never dropped by the linker.

@@ -1,6 +1,8 @@
 #include "platform/net/FtpUpload.h"
 
 #include "platform/engine/Log.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/NetThreads.h"
 #include "platform/settings/Settings.h"
 
 #include <curl/curl.h>
@@ -24,7 +26,11 @@ struct FtpUpload::Shared {
     bool succeeded = false;
     bool usedTls = false;
     std::string error;
-    std::thread thread;
+    // Read on the main thread in Start, for the thread's use.
+    double connectTimeout = 10;
+    double idleTimeout = 10;
+    double minRate = 64;
+    double rateWindow = 10;
 };
 
 namespace {
@@ -50,10 +56,11 @@ int Trace(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentNow) {
     auto* s = static_cast<FtpUpload::Shared*>(user);
     s->sent.store(static_cast<std::uint64_t>(std::max<curl_off_t>(0, sentNow)));
-    return s->cancel.load() ? 1 : 0;
+    return s->cancel.load() || net::ShuttingDown().load() ? 1 : 0;
 }
 
-void Run(FtpUpload::Shared* s) {
+void Run(const std::shared_ptr<FtpUpload::Shared>& shared) {
+    FtpUpload::Shared* s = shared.get();
     const auto& r = s->request;
     bool ok = false;
     bool tls = false;
@@ -87,10 +94,20 @@ void Run(FtpUpload::Shared* s) {
             curl_easy_setopt(easy, CURLOPT_CAINFO, r.caFile.c_str());
             curl_easy_setopt(easy, CURLOPT_CAPATH, "/etc/ssl/certs");
         }
+        // The whole upload has its deadline; connecting (name lookup and TLS included), each
+        // answer of the server and the data rate have their own limits within it.
         auto timeoutMs = static_cast<long>(r.timeoutSeconds * 1000.0);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-        curl_easy_setopt(easy, CURLOPT_FTP_RESPONSE_TIMEOUT, std::max(1L, timeoutMs / 1000));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                         std::min(timeoutMs, static_cast<long>(s->connectTimeout * 1000.0)));
+        curl_easy_setopt(easy, CURLOPT_FTP_RESPONSE_TIMEOUT,
+                         std::max(1L, static_cast<long>(std::min(r.timeoutSeconds, s->idleTimeout))));
+        if (s->minRate >= 1) {
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(s->minRate));
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(s->rateWindow)));
+        }
+        // Ending the upload while a name lookup still runs must not wait for the lookup.
+        curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Progress);
@@ -105,7 +122,7 @@ void Run(FtpUpload::Shared* s) {
         if (!ok) {
             error = s->cancel.load() ? std::string("cancelled")
                                      : std::string(curl_easy_strerror(code)) +
-                                           (errorBuffer[0] ? std::string(": ") + errorBuffer : "");
+                                           (errorBuffer[0] ? std::string(": ") + RedactUrl(errorBuffer) : "");
             while (!error.empty() && (error.back() == '\n' || error.back() == '\r'))
                 error.pop_back();
         }
@@ -139,17 +156,31 @@ FtpUploadRequest FtpUpload::FromSettings(const std::filesystem::path& localFile,
 std::shared_ptr<FtpUpload> FtpUpload::Start(FtpUploadRequest request) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     if (!request.allowPlain) request.allowPlain = Settings::GetBool("ftp.allowPlain", false);
-    if (request.timeoutSeconds <= 0) request.timeoutSeconds = Settings::GetDouble("ftp.timeout", 30.0);
+    if (request.timeoutSeconds <= 0)
+        request.timeoutSeconds = Settings::GetDoubleIn("ftp.timeout", 30.0, 0.1, 3600);
     if (request.caFile.empty()) request.caFile = Settings::GetString("net.caFile");
     auto upload = std::shared_ptr<FtpUpload>(new FtpUpload());
     upload->shared = std::make_shared<Shared>();
     upload->shared->request = std::move(request);
     Shared* s = upload->shared.get();
+    s->connectTimeout = Settings::GetDoubleIn("net.connectTimeout", 10.0, 0.1, 600);
+    s->idleTimeout = Settings::GetDoubleIn("net.idleTimeout", 10.0, 0.1, 3600);
+    s->minRate = Settings::GetDoubleIn("net.minRate", 64.0, 0, 1e9);
+    s->rateWindow = Settings::GetDoubleIn("net.rateWindow", 10.0, 1, 3600);
     if (s->request.url.rfind("ftp://", 0) != 0 && s->request.url.rfind("ftps://", 0) != 0) {
         s->error = "not an ftp:// or ftps:// address";
         s->done.store(true);
+    } else if (net::ShuttingDown().load()) {
+        s->error = "the network is shut down";
+        s->done.store(true);
     } else {
-        s->thread = std::thread(Run, s);
+        // The thread keeps its own share of the state and is never joined: a cancelled upload
+        // ends by itself, and nobody waits for it but the exit, for a bounded time.
+        net::WorkerStarted();
+        std::thread([shared = upload->shared] {
+            Run(shared);
+            net::WorkerEnded();
+        }).detach();
     }
     std::lock_guard lock(registryMutex);
     Registry().push_back(upload);
@@ -157,10 +188,7 @@ std::shared_ptr<FtpUpload> FtpUpload::Start(FtpUploadRequest request) {
 }
 
 FtpUpload::~FtpUpload() {
-    if (shared && shared->thread.joinable()) {
-        shared->cancel.store(true);
-        shared->thread.join();
-    }
+    if (shared && !shared->done.load()) shared->cancel.store(true);
 }
 
 void FtpUpload::OnProgress(std::function<void(std::uint64_t, std::uint64_t)> handler) {
@@ -204,7 +232,6 @@ void FtpUpload::Deliver() {
         progress(sent, BytesTotal());
     }
     if (!IsDone() || delivered) return;
-    if (shared->thread.joinable()) shared->thread.join();
     delivered = true;
     if (completed) {
         auto handler = std::move(completed);
@@ -237,10 +264,8 @@ void FtpUpload::CancelAll() {
         std::lock_guard lock(registryMutex);
         current.swap(Registry());
     }
-    for (auto& upload : current) {
+    for (auto& upload : current)
         upload->shared->cancel.store(true);
-        if (upload->shared->thread.joinable()) upload->shared->thread.join();
-    }
 }
 
 } // namespace kami

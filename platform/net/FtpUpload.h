@@ -17,8 +17,10 @@ struct FtpUploadRequest {
     // TLS is used whenever the server offers it; without it the upload goes out in the clear only
     // when this is true. Default: the `ftp.allowPlain` setting.
     std::optional<bool> allowPlain;
-    double timeoutSeconds = 0; // 0: the `ftp.timeout` setting (default 30 s)
-    std::string caFile;        // extra trusted certificates; empty: `net.caFile`
+    // The whole upload's deadline; 0: the `ftp.timeout` setting (default 30 s). Connecting, each
+    // answer of the server and the data rate are bounded by the `net.*` limits within it.
+    double timeoutSeconds = 0;
+    std::string caFile; // extra trusted certificates; empty: `net.caFile`
 };
 
 // One upload on a background thread. The thread never touches game state: it only updates
@@ -50,7 +52,8 @@ public:
 
     [[nodiscard]] static std::size_t ActiveCount();
     static void PollAll();
-    // Cancels every running upload and waits for their threads (at exit and in tests).
+    // Cancels every running upload; their threads end by themselves soon after (Network::Shutdown
+    // waits for them a bounded time at exit).
     static void CancelAll();
 
     struct Shared;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +18,13 @@ struct HttpOptions {
     std::vector<std::pair<std::string, std::string>> headers; // extra request headers
     std::string user;                                         // basic authentication when not empty
     std::string password;
-    double timeoutSeconds = 10.0; // the whole exchange, connect included
+    double timeoutSeconds = 10.0; // the whole exchange, connect included: its deadline
+    // The limits below bound the stages of the exchange within that deadline; 0 takes the
+    // `net.connectTimeout`, `net.idleTimeout`, `net.minRate` and `net.rateWindow` settings.
+    double connectTimeoutSeconds = 0; // name lookup, connect and TLS
+    double idleTimeoutSeconds = 0;    // longest stretch without a byte either way
+    double minBytesPerSecond = 0;     // slower than this over a whole rate window fails
+    double rateWindowSeconds = 0;
     std::size_t maxBodyBytes = 32u << 20;
     // PEM file of extra trusted certificates (added to the system's store). Empty: the
     // `net.caFile` setting.
@@ -24,8 +32,10 @@ struct HttpOptions {
     bool followRedirects = true;
 };
 
-// One HTTP(S) exchange, run by the shared transfer engine that Network::Poll advances once a
-// frame on the main thread: nothing here blocks and no callback runs on another thread.
+// One HTTP(S) exchange. The transfers run on the network layer's own thread (name lookup,
+// connecting, TLS, sending, receiving and cleaning up all happen there); Network::Poll, once a
+// frame on the main thread, collects what ended. The request object is only ever touched on the
+// main thread, nothing here blocks, and every handler runs inside Network::Poll.
 // A routine waits for it with WaitUntil([&] { return request->IsDone(); }).
 class HttpRequest final : public std::enable_shared_from_this<HttpRequest> {
 public:
@@ -48,8 +58,9 @@ public:
 
     [[nodiscard]] bool IsSent() const { return sent; }
     [[nodiscard]] bool IsDone() const { return done; }
-    // Any failure: no answer (refused, time-out, TLS, ...) or an answer with status 400 or more.
-    [[nodiscard]] bool IsError() const { return done && (networkError || status >= 400); }
+    // Anything but a whole 2xx answer: no answer (refused, time-out, TLS, ...), or a final answer
+    // with another status (a redirect that was not or could not be followed, 4xx, 5xx).
+    [[nodiscard]] bool IsError() const { return done && (networkError || status < 200 || status > 299); }
     [[nodiscard]] bool IsNetworkError() const { return networkError; }
     [[nodiscard]] bool IsHttpError() const { return status >= 400; }
     [[nodiscard]] bool TimedOut() const { return timedOut; }
@@ -63,12 +74,14 @@ public:
 
     // The number of requests being transferred; for tests and diagnostics.
     [[nodiscard]] static std::size_t ActiveCount();
-    // Advances every transfer and runs the handlers of those that ended. Called by Network::Poll.
+    // Collects the transfers that ended and runs their handlers. Called by Network::Poll.
     static void PollAll();
+    // Ends every transfer and stops the network thread, waiting for it until `deadline` at most
+    // (at exit). Requests sent afterwards fail at once.
+    static bool Shutdown(std::chrono::steady_clock::time_point deadline);
 
 private:
     friend class HttpEngine;
-    friend struct HttpCallbacks;
     HttpRequest(std::string url, HttpOptions options);
 
     std::string url;
@@ -83,12 +96,10 @@ private:
     std::string body;
     std::vector<std::pair<std::string, std::string>> responseHeaders;
     std::function<void(HttpRequest&)> completed;
-    void* easy = nullptr;
-    void* headerList = nullptr;
-    bool bodyTooLarge = false;
+    std::uint64_t id = 0; // of its transfer on the network thread
 };
 
-// Hides user and password written into an address, for log lines.
+// Hides user and password written into an address, for log lines and messages.
 [[nodiscard]] std::string RedactUrl(std::string_view url);
 
 } // namespace kami

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace kami {
 
@@ -13,7 +16,17 @@ class HttpRequest;
 class Network final {
 public:
     static void Poll();
+    // At exit: ends every transfer and upload and waits for the network threads `seconds` at
+    // most (a short, fixed time), then lets the process leave. False when some were left behind.
+    static bool Shutdown(double seconds = 1.0);
 };
+
+// Why a setting that must hold a bare host name cannot be used ('@', '/', control characters,
+// ...), or nothing when it can.
+[[nodiscard]] std::optional<std::string> HostSettingProblem(std::string_view host);
+// The host of setting `key`; empty (with one warning naming the setting) when it is not a bare
+// host name.
+[[nodiscard]] std::string ValidHostSetting(const char* key);
 
 // The reachability test: a GET of the `net.connectivityUrl` page with the
 // `net.connectivityTimeout` (default 5 s). Not yet sent; any error means "no connection".

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,13 +17,19 @@ struct PlainHttpSource {
 };
 
 struct PlainHttpLimits {
-    double connectTimeout = 5.0; // seconds; connect and header read block the caller
-    double headerTimeout = 5.0;
-    double bodyTimeout = 30.0; // longest stretch without a body byte
+    double connectTimeout = 5.0; // seconds: name lookup and connect
+    double headerTimeout = 5.0;  // sending the request and reading the whole header
+    double bodyTimeout = 30.0;   // longest stretch without a body byte
+    double deadline = 3600.0;    // the whole transfer, connect included
+    // A body slower than this over a whole rate window is given up (a server dripping bytes
+    // would otherwise never trip the time-out between bytes); 0: no minimum.
+    double minBytesPerSecond = 1024.0;
+    double rateWindow = 30.0;
     std::size_t maxHeaderBytes = 16384;
-    std::size_t maxStepBytes = 4096; // body bytes written per Step
+    std::size_t maxStepBytes = 4096; // body bytes taken from the socket per read
 
-    // From the `expansion.*` settings.
+    // From the `expansion.*` settings; a value outside its range is refused with a warning and
+    // the default above is used.
     [[nodiscard]] static PlainHttpLimits FromSettings();
 };
 
@@ -32,11 +39,13 @@ struct PlainHttpLimits {
 // unsigned 32-bit number; nothing when absent or too large.
 [[nodiscard]] std::optional<std::uint32_t> FindContentLength(std::string_view header);
 
-// A download of one file: Begin connects, sends the request and reads the header, blocking for at
-// most the connect and header time-outs; each Step then copies at most maxStepBytes of the body
-// without blocking. The body goes to a temporary file beside the target, which replaces the target
-// only once every announced byte arrived. Any failure (refused, silent server, status other than
-// 2xx, no length, truncated or stalled body) leaves no file behind and says why in Error().
+// A download of one file. The exchange runs on a thread of its own (name lookup, connect,
+// request, header and body, each stage within its limit and the whole within the deadline), so
+// the caller never waits for the network: Begin starts it, and Step, once a frame, takes over
+// the progress and the end. The body goes to a temporary file beside the target, which replaces
+// the target only once every announced byte arrived. Any failure (refused, silent server, status
+// other than 2xx, no length, truncated, stalled or too slow body) leaves no file behind and says
+// why in Error().
 class PlainHttpTransfer final {
 public:
     enum class State { Idle, Running, Complete, Failed };
@@ -46,14 +55,16 @@ public:
     PlainHttpTransfer& operator=(const PlainHttpTransfer&) = delete;
     ~PlainHttpTransfer();
 
-    // Connects and reads the header only, then closes: the announced body length.
-    [[nodiscard]] static std::optional<std::uint32_t>
-    QueryLength(const PlainHttpSource& source, const PlainHttpLimits& limits, std::string* error = nullptr);
-
-    // False when the transfer could not start (state Failed, Error() set, no file created).
+    // Starts the download. False only when the request cannot be made at all (no host, a host or
+    // path with characters that would change the request): state Failed, Error() set, no file.
+    // Network failures end the transfer later, as seen by Step.
     bool Begin(const PlainHttpSource& source, const PlainHttpLimits& limits,
                const std::filesystem::path& target);
+    // Asks for the header only and closes: Complete with the announced length in TotalBytes.
+    bool BeginQuery(const PlainHttpSource& source, const PlainHttpLimits& limits);
+    // Takes over what the transfer thread did since the last call; never blocks.
     State Step();
+    // Ends a running transfer as failed ("cancelled"); its thread removes the partial file.
     void Cancel();
 
     [[nodiscard]] State GetState() const { return state; }
@@ -62,36 +73,25 @@ public:
     [[nodiscard]] int StatusCode() const { return statusCode; }
     [[nodiscard]] std::uint32_t TotalBytes() const { return totalBytes; }
     [[nodiscard]] std::uint32_t DownloadedBytes() const { return downloadedBytes; }
+    // Bytes that arrived between the last two Steps.
     [[nodiscard]] std::uint32_t LastRead() const { return lastRead; }
     [[nodiscard]] float PercentageDone() const {
         return totalBytes == 0 ? 0.0f : static_cast<float>(downloadedBytes) / static_cast<float>(totalBytes);
     }
 
-private:
-    struct Head {
-        int status = 0;
-        std::uint32_t length = 0;
-        std::string leftover; // body bytes that came with the header
-    };
-    static int Open(const PlainHttpSource& source, const PlainHttpLimits& limits, Head& head,
-                    std::string& error);
-    void Fail(std::string why);
-    void CloseAll();
-    bool Finish();
+    struct Job;
 
+private:
+    bool Launch(const PlainHttpSource& source, const PlainHttpLimits& limits, std::filesystem::path target,
+                bool headOnly);
+
+    std::shared_ptr<Job> job;
     State state = State::Idle;
-    int socketFd = -1;
-    int fileFd = -1;
-    std::filesystem::path target;
-    std::filesystem::path temporary;
-    PlainHttpLimits limits;
-    std::string pending;
     std::string error;
     int statusCode = 0;
     std::uint32_t totalBytes = 0;
     std::uint32_t downloadedBytes = 0;
     std::uint32_t lastRead = 0;
-    double lastProgress = 0.0;
 };
 
 } // namespace kami

@@ -23,10 +23,8 @@ KAMI_REGISTER_TYPES {
     // The base carries the fields every collider shape shares; it cannot be added by itself.
     TypeInfo& base = TypeRegistry::Add("Collider2D", std::type_index(typeid(Collider2D)));
     base.isComponent = true;
-    TypeBuilder<Collider2D>(base)
-        .Field("offset", &Collider2D::offset)
-        .Field("isTrigger", &Collider2D::isTrigger);
-    Register<BoxCollider2D>("BoxCollider2D").Base<Collider2D>().Field("size", &BoxCollider2D::size);
+    TypeBuilder<Collider2D>(base).KAMI_FIELD(offset).KAMI_FIELD(isTrigger);
+    Register<BoxCollider2D>("BoxCollider2D").Base<Collider2D>().KAMI_FIELD(size);
 }
 
 } // namespace kami

@@ -1,6 +1,7 @@
 #include "platform/services/ExpansionFiles.h"
 
 #include "platform/engine/Log.h"
+#include "platform/net/Network.h"
 #include "platform/os/OsServices.h"
 #include "platform/services/MainThreadQueue.h"
 #include "platform/settings/Settings.h"
@@ -59,8 +60,8 @@ void DesktopExpansionFiles::StartFetch() {
     auto dir = ExpansionDirectory();
     auto name = FileName("main", ExpansionVersion(), Os::Get().PackageId());
     PlainHttpSource source;
-    source.host = Settings::GetString("expansion.host");
-    source.port = static_cast<std::uint16_t>(Settings::GetInt("expansion.port", 80));
+    source.host = ValidHostSetting("expansion.host");
+    source.port = static_cast<std::uint16_t>(Settings::GetIntIn("expansion.port", 80, 1, 65535));
     source.uri = "/obbfile/" + name;
     bool started = dir && transfer.Begin(source, PlainHttpLimits::FromSettings(), *dir / name);
     if (!started) {

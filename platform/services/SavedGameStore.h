@@ -28,6 +28,24 @@ public:
     virtual void Put(const std::string& key, std::string bytes, Done done) = 0;
     virtual void Delete(const std::string& key, Done done) = 0;
     [[nodiscard]] virtual std::string AccountName() const = 0;
+    // Why the last call that failed did (never holding a password); empty when none failed.
+    [[nodiscard]] virtual std::string LastError() const { return {}; }
+};
+
+// A store that cannot be used (a setting refused): every call fails with its reason.
+class UnavailableStore final : public SavedGameStore {
+public:
+    explicit UnavailableStore(std::string reason) : reason(std::move(reason)) {}
+    void Verify(Done done) override;
+    void List(const std::string& folder, Listed done) override;
+    void Get(const std::string& key, Got done) override;
+    void Put(const std::string& key, std::string bytes, Done done) override;
+    void Delete(const std::string& key, Done done) override;
+    [[nodiscard]] std::string AccountName() const override { return {}; }
+    [[nodiscard]] std::string LastError() const override { return reason; }
+
+private:
+    std::string reason;
 };
 
 } // namespace kami

@@ -138,11 +138,19 @@ std::unique_ptr<StoredSavedGames> StoredSavedGames::FromSettings() {
         bool https = url.rfind("https://", 0) == 0;
         bool http = url.rfind("http://", 0) == 0;
         if (!https && !(http && Settings::GetBool("savedGames.allowPlainHttp", false))) {
-            LogError("savedGames.webdavUrl must be an https address; saved games stay on this machine");
+            // Not the local directory instead: saves that silently go elsewhere than configured
+            // would split the player's games between two places.
+            std::string reason =
+                http ? "savedGames.webdavUrl is a plain http address (a password would go out in "
+                       "the clear); use https or set savedGames.allowPlainHttp"
+                     : "savedGames.webdavUrl is not an https address";
+            LogError("Saved games: " + reason + "; sign-in will fail");
+            store = std::make_shared<UnavailableStore>(reason);
         } else {
-            store = std::make_shared<WebDavStore>(url, Settings::GetString("savedGames.webdavUser"),
-                                                  Settings::GetString("savedGames.webdavPassword"),
-                                                  Settings::GetDouble("savedGames.timeout", 15.0));
+            store =
+                std::make_shared<WebDavStore>(url, Settings::GetString("savedGames.webdavUser"),
+                                              Settings::GetString("savedGames.webdavPassword"),
+                                              Settings::GetDoubleIn("savedGames.timeout", 15.0, 0.1, 600));
         }
     } else if (kind != "directory") {
         LogError("savedGames.store is neither directory nor webdav; using a directory");
@@ -154,6 +162,22 @@ std::unique_ptr<StoredSavedGames> StoredSavedGames::FromSettings() {
     }
     return std::make_unique<StoredSavedGames>(store, Settings::GetString("savedGames.player"),
                                               Settings::GetString("savedGames.playerPicture"));
+}
+
+void UnavailableStore::Verify(Done done) {
+    MainThreadQueue::Post([done = std::move(done)] { done(StoreStatus::Failed); });
+}
+void UnavailableStore::List(const std::string&, Listed done) {
+    MainThreadQueue::Post([done = std::move(done)] { done(StoreStatus::Failed, {}); });
+}
+void UnavailableStore::Get(const std::string&, Got done) {
+    MainThreadQueue::Post([done = std::move(done)] { done(StoreStatus::Failed, {}); });
+}
+void UnavailableStore::Put(const std::string&, std::string, Done done) {
+    MainThreadQueue::Post([done = std::move(done)] { done(StoreStatus::Failed); });
+}
+void UnavailableStore::Delete(const std::string&, Done done) {
+    MainThreadQueue::Post([done = std::move(done)] { done(StoreStatus::Failed); });
 }
 
 bool StoredSavedGames::IsValidName(const std::string& name) {
@@ -220,7 +244,13 @@ std::string StoredSavedGames::PlayerPicture() const {
 void StoredSavedGames::SignIn(SignInCallback done) {
     state->store->Verify([st = state, done = std::move(done)](StoreStatus s) {
         st->signedIn = s == StoreStatus::Ok;
-        if (!st->signedIn) LogWarning("Saved games: sign-in failed");
+        if (!st->signedIn) {
+            static const char* names[] = {"ok", "not found", "user name or password refused", "timed out",
+                                          "failed"};
+            auto reason = st->store->LastError();
+            LogWarning("Saved games: sign-in failed: " +
+                       (reason.empty() ? std::string(names[static_cast<int>(s)]) : reason));
+        }
         if (done) done(st->signedIn);
     });
 }

@@ -84,8 +84,17 @@ void WebDavStore::Send(const ConnectionPtr& connection, const std::string& metho
     options.timeoutSeconds = c.timeoutSeconds;
     options.followRedirects = false; // credentials are never sent on to another address
     auto request = HttpRequest::Create(baseUrl + PercentEncodePath(key), std::move(options));
-    request->OnCompleted([done = std::move(done)](HttpRequest& r) {
-        done(r.Status(), r.IsNetworkError(), r.TimedOut(), r.Text());
+    request->OnCompleted([done = std::move(done), lastError = c.lastError, method](HttpRequest& r) {
+        long status = r.Status();
+        // 404 and 405 are answers the store expects (a missing folder, one that exists).
+        bool failed = r.IsNetworkError() || status < 200 || (status > 299 && status != 404 && status != 405);
+        if (failed) {
+            std::string why = r.Error();
+            if (status == 401 || status == 403)
+                why = "user name or password refused (HTTP " + std::to_string(status) + ")";
+            *lastError = method + " " + RedactUrl(r.Url()) + ": " + why;
+        }
+        done(status, r.IsNetworkError(), r.TimedOut(), r.Text());
     });
     request->Send();
 }

@@ -18,6 +18,7 @@ public:
     void Put(const std::string& key, std::string bytes, Done done) override;
     void Delete(const std::string& key, Done done) override;
     [[nodiscard]] std::string AccountName() const override { return connection->user; }
+    [[nodiscard]] std::string LastError() const override { return *connection->lastError; }
 
     // The names inside `folderPath` listed by a PROPFIND answer (the folder itself left out).
     [[nodiscard]] static std::vector<std::string> ParseListing(const std::string& xml,
@@ -32,6 +33,7 @@ private:
         std::string user;
         std::string password;
         double timeoutSeconds = 15;
+        std::shared_ptr<std::string> lastError = std::make_shared<std::string>();
     };
     using ConnectionPtr = std::shared_ptr<const Connection>;
     static void

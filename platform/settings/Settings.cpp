@@ -48,6 +48,12 @@ void Flatten(const YAML::Node& node, const std::string& prefix,
     }
 }
 
+std::string Number(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
 std::string Lower(std::string_view s) {
     std::string r(s);
     std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -141,7 +147,8 @@ long long Settings::GetInt(std::string_view key, long long defaultValue) {
     auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), out);
     if (ec != std::errc() || end != v->data() + v->size()) {
         Log::Once("settings-int-" + std::string(key), LogLevel::Warning,
-                  "Setting " + std::string(key) + " is not a whole number; using its default");
+                  "Setting " + std::string(key) + " is not a whole number; using its default " +
+                      std::to_string(defaultValue));
         return defaultValue;
     }
     return out;
@@ -154,10 +161,31 @@ double Settings::GetDouble(std::string_view key, double defaultValue) {
     double out = std::strtod(v->c_str(), &end);
     if (end != v->c_str() + v->size()) {
         Log::Once("settings-double-" + std::string(key), LogLevel::Warning,
-                  "Setting " + std::string(key) + " is not a number; using its default");
+                  "Setting " + std::string(key) + " is not a number; using its default " +
+                      Number(defaultValue));
         return defaultValue;
     }
     return out;
+}
+
+long long Settings::GetIntIn(std::string_view key, long long defaultValue, long long min, long long max) {
+    long long v = GetInt(key, defaultValue);
+    if (v >= min && v <= max) return v;
+    Log::Once("settings-range-" + std::string(key) + "=" + std::to_string(v), LogLevel::Warning,
+              "Setting " + std::string(key) + " = " + std::to_string(v) + " is outside " +
+                  std::to_string(min) + ".." + std::to_string(max) + "; using its default " +
+                  std::to_string(defaultValue));
+    return defaultValue;
+}
+
+double Settings::GetDoubleIn(std::string_view key, double defaultValue, double min, double max) {
+    double v = GetDouble(key, defaultValue);
+    // NaN fails both comparisons and is refused with the rest.
+    if (v >= min && v <= max) return v;
+    Log::Once("settings-range-" + std::string(key) + "=" + Number(v), LogLevel::Warning,
+              "Setting " + std::string(key) + " = " + Number(v) + " is outside " + Number(min) + ".." +
+                  Number(max) + "; using its default " + Number(defaultValue));
+    return defaultValue;
 }
 
 bool Settings::GetBool(std::string_view key, bool defaultValue) {

@@ -37,6 +37,12 @@ public:
     [[nodiscard]] static long long GetInt(std::string_view key, long long defaultValue = 0);
     [[nodiscard]] static double GetDouble(std::string_view key, double defaultValue = 0.0);
     [[nodiscard]] static bool GetBool(std::string_view key, bool defaultValue = false);
+    // A number that must lie within [min, max] (a port, a time-out): a value that does not parse or
+    // lies outside gives the default, with one warning naming the key, the range and the default.
+    [[nodiscard]] static long long GetIntIn(std::string_view key, long long defaultValue, long long min,
+                                            long long max);
+    [[nodiscard]] static double GetDoubleIn(std::string_view key, double defaultValue, double min,
+                                            double max);
 
     static void Set(std::string_view key, std::string_view value);
     static void Remove(std::string_view key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/EnumList.h"
 #include "platform/engine/Value.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/PointerEventData.h"
@@ -82,7 +83,7 @@ class Button final : public Component,
                      public IPointerExitHandler,
                      public IPointerClickHandler {
 public:
-    enum class Transition { None = 0, ColorTint = 1 };
+    KAMI_ENUM(Transition, None = 0, ColorTint = 1);
 
     bool interactable = true;
     Transition transition = Transition::ColorTint;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/EnumList.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Sprite.h"
 
@@ -12,8 +13,8 @@ namespace kami {
 class Image final : public Graphic {
 public:
     // Sliced and tiled pictures draw as simple ones; the numbers follow the usual designer tools.
-    enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
-    enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
+    KAMI_ENUM(Type, Simple = 0, Sliced = 1, Tiled = 2, Filled = 3);
+    KAMI_ENUM(FillMethod, Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4);
     // fillOrigin per method: Horizontal Left 0 / Right 1; Vertical Bottom 0 / Top 1;
     // Radial90 BottomLeft 0, TopLeft 1, TopRight 2, BottomRight 3 (the centre's corner);
     // Radial180 Bottom 0, Left 1, Top 2, Right 3 (the centre's edge);

@@ -137,9 +137,7 @@ bool IsTallScreen(int width, int height) {
 }
 
 KAMI_REGISTER_TYPES {
-    Register<Canvas>("Canvas")
-        .Field("referenceResolution", &Canvas::referenceResolution)
-        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    Register<Canvas>("Canvas").KAMI_FIELD(referenceResolution).KAMI_FIELD(matchWidthOrHeight);
 }
 
 } // namespace kami

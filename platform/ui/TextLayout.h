@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/EnumList.h"
 #include "platform/engine/Math.h"
 
 #include <cstdint>
@@ -18,19 +19,10 @@ public:
     [[nodiscard]] virtual float LineHeight() = 0;
 };
 
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
-enum class HorizontalWrapMode { Wrap, Overflow };
-enum class VerticalWrapMode { Truncate, Overflow };
+KAMI_NAMESPACE_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+                    LowerLeft, LowerCenter, LowerRight);
+KAMI_NAMESPACE_ENUM(HorizontalWrapMode, Wrap, Overflow);
+KAMI_NAMESPACE_ENUM(VerticalWrapMode, Truncate, Overflow);
 
 struct StyledChar {
     char32_t codepoint = 0;

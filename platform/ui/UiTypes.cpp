@@ -9,69 +9,57 @@
 namespace kami {
 
 KAMI_REGISTER_TYPES {
-    Register<Graphic>("Graphic")
-        .Field("color", &Graphic::color)
-        .Field("raycastTarget", &Graphic::raycastTarget);
+    Register<Graphic>("Graphic").KAMI_FIELD(color).KAMI_FIELD(raycastTarget);
 
-    RegisterEnum<Image::Type>("Image.Type", {{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3}});
-    RegisterEnum<Image::FillMethod>(
-        "Image.FillMethod",
-        {{"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4}});
+    RegisterEnum<Image::Type>("Image.Type");
+    RegisterEnum<Image::FillMethod>("Image.FillMethod");
     Register<Image>("Image")
         .Base<Graphic>()
-        .Field("sprite", &Image::sprite)
-        .Field("type", &Image::type)
-        .Field("preserveAspect", &Image::preserveAspect)
-        .Field("fillMethod", &Image::fillMethod)
-        .Field("fillOrigin", &Image::fillOrigin)
-        .Field("fillClockwise", &Image::fillClockwise)
-        .Field("fillAmount", &Image::fillAmount)
-        .Method("SetNativeSize", &Image::SetNativeSize);
+        .KAMI_FIELD(sprite)
+        .KAMI_FIELD(type)
+        .KAMI_FIELD(preserveAspect)
+        .KAMI_FIELD(fillMethod)
+        .KAMI_FIELD(fillOrigin)
+        .KAMI_FIELD(fillClockwise)
+        .KAMI_FIELD(fillAmount)
+        .KAMI_METHOD(SetNativeSize);
 
-    RegisterEnum<TextAnchor>("TextAnchor", {{"UpperLeft", 0},
-                                            {"UpperCenter", 1},
-                                            {"UpperRight", 2},
-                                            {"MiddleLeft", 3},
-                                            {"MiddleCenter", 4},
-                                            {"MiddleRight", 5},
-                                            {"LowerLeft", 6},
-                                            {"LowerCenter", 7},
-                                            {"LowerRight", 8}});
-    RegisterEnum<HorizontalWrapMode>("HorizontalWrapMode", {{"Wrap", 0}, {"Overflow", 1}});
-    RegisterEnum<VerticalWrapMode>("VerticalWrapMode", {{"Truncate", 0}, {"Overflow", 1}});
+    RegisterEnum<TextAnchor>("TextAnchor");
+    RegisterEnum<HorizontalWrapMode>("HorizontalWrapMode");
+    RegisterEnum<VerticalWrapMode>("VerticalWrapMode");
     Register<Text>("Text")
         .Base<Graphic>()
-        .Field("text", &Text::text)
-        .Field("font", &Text::font)
-        .Field("fontFamily", &Text::fontFamily)
-        .Field("fontSize", &Text::fontSize)
-        .Field("lineSpacing", &Text::lineSpacing)
-        .Field("supportRichText", &Text::supportRichText)
-        .Field("alignment", &Text::alignment)
-        .Field("horizontalOverflow", &Text::horizontalOverflow)
-        .Field("verticalOverflow", &Text::verticalOverflow);
+        .KAMI_FIELD(text)
+        .KAMI_FIELD(font)
+        .KAMI_FIELD(fontFamily)
+        .KAMI_FIELD(fontSize)
+        .KAMI_FIELD(lineSpacing)
+        .KAMI_FIELD(supportRichText)
+        .KAMI_FIELD(alignment)
+        .KAMI_FIELD(horizontalOverflow)
+        .KAMI_FIELD(verticalOverflow);
 
     Register<PersistentCall>("PersistentCall")
-        .Field("target", &PersistentCall::target)
-        .Field("type", &PersistentCall::type)
-        .Field("method", &PersistentCall::method)
-        .Field("argument", &PersistentCall::argument);
-    Register<ButtonClickedEvent>("ButtonClickedEvent").Field("calls", &ButtonClickedEvent::calls);
+        .KAMI_FIELD(target)
+        .KAMI_FIELD(type)
+        .KAMI_FIELD(method)
+        .KAMI_FIELD(argument);
+    Register<ButtonClickedEvent>("ButtonClickedEvent").KAMI_FIELD(calls);
     Register<ColorBlock>("ColorBlock")
-        .Field("normalColor", &ColorBlock::normalColor)
-        .Field("highlightedColor", &ColorBlock::highlightedColor)
-        .Field("pressedColor", &ColorBlock::pressedColor)
-        .Field("disabledColor", &ColorBlock::disabledColor)
-        .Field("colorMultiplier", &ColorBlock::colorMultiplier)
-        .Field("fadeDuration", &ColorBlock::fadeDuration);
-    RegisterEnum<Button::Transition>("Button.Transition", {{"None", 0}, {"ColorTint", 1}});
+        .KAMI_FIELD(normalColor)
+        .KAMI_FIELD(highlightedColor)
+        .KAMI_FIELD(pressedColor)
+        .KAMI_FIELD(disabledColor)
+        .KAMI_FIELD(colorMultiplier)
+        .KAMI_FIELD(fadeDuration);
+    RegisterEnum<Button::Transition>("Button.Transition");
     Register<Button>("Button")
-        .Field("interactable", &Button::interactable)
-        .Field("transition", &Button::transition)
-        .Field("targetGraphic", &Button::targetGraphic)
-        .Field("colors", &Button::colors)
-        .Field("onClick", &Button::onClick)
-        .Method("Press", &Button::Press);
+        .KAMI_FIELD(interactable)
+        .KAMI_FIELD(transition)
+        .KAMI_FIELD(targetGraphic)
+        .KAMI_FIELD(colors)
+        .KAMI_FIELD(onClick)
+        .KAMI_METHOD(Press);
 
     // Pictures are loaded once as bytes; the renderer rasterises them at the size drawn.
     if (!Assets::HasLoader(Sprite::AssetKind))

@@ -7,17 +7,17 @@
 
 KAMI_REGISTER_TYPES {
     kami::Register<Probe>("Probe")
-        .Field("value", &Probe::value)
-        .Field("count", &Probe::count)
-        .Field("flag", &Probe::flag)
-        .Field("offset", &Probe::offset)
-        .Field("color", &Probe::color)
-        .Field("sprite", &Probe::sprite)
-        .Method("Hit", &Probe::Hit)
-        .Method("Ping", &Probe::Ping)
-        .Method("Say", &Probe::Say)
-        .Method("Leave", &Probe::Leave);
-    kami::Register<OtherProbe>("OtherProbe").Method("Ping", &OtherProbe::Ping);
+        .KAMI_FIELD(value)
+        .KAMI_FIELD(count)
+        .KAMI_FIELD(flag)
+        .KAMI_FIELD(offset)
+        .KAMI_FIELD(color)
+        .KAMI_FIELD(sprite)
+        .KAMI_METHOD(Hit)
+        .KAMI_METHOD(Ping)
+        .KAMI_METHOD(Say)
+        .KAMI_METHOD(Leave);
+    kami::Register<OtherProbe>("OtherProbe").KAMI_METHOD(Ping);
     kami::Register<Driver>("Driver");
     if (!kami::Assets::HasLoader("sprite"))
         kami::Assets::RegisterLoader("sprite", [](const std::filesystem::path&, std::string&) {

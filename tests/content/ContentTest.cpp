@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Mood { Calm = 0, Angry = 3 };
+KAMI_NAMESPACE_ENUM(Mood, Calm = 0, Angry = 3);
 
 struct Note final : Asset {
     static constexpr const char* AssetKind = "note";
@@ -59,32 +59,32 @@ public:
 };
 
 KAMI_REGISTER_TYPES {
-    RegisterEnum<Mood>("Everything.Mood", {{"Calm", 0}, {"Angry", 3}});
+    RegisterEnum<Mood>("Everything.Mood");
     Register<LineRecord>("LineRecord")
-        .Field("text", &LineRecord::text)
-        .Field("count", &LineRecord::count)
-        .Field("speaker", &LineRecord::speaker)
-        .Field("mood", &LineRecord::mood);
+        .KAMI_FIELD(text)
+        .KAMI_FIELD(count)
+        .KAMI_FIELD(speaker)
+        .KAMI_FIELD(mood);
     Register<Everything>("Everything")
-        .Field("flag", &Everything::flag)
-        .Field("number", &Everything::number)
-        .Field("ratio", &Everything::ratio)
-        .Field("label", &Everything::label)
-        .Field("v2", &Everything::v2)
-        .Field("v3", &Everything::v3)
-        .Field("tint", &Everything::tint)
-        .Field("tint8", &Everything::tint8)
-        .Field("mood", &Everything::mood)
-        .Field("list", &Everything::list)
-        .Field("arr", &Everything::arr)
-        .Field("nodeRef", &Everything::nodeRef)
-        .Field("compRef", &Everything::compRef)
-        .Field("lines", &Everything::lines)
-        .Field("note", &Everything::note)
-        .Field("prefab", &Everything::prefab)
-        .Runtime("poked", &Everything::poked)
-        .Method("Poke", &Everything::Poke);
-    Register<Other>("Other").Field("back", &Other::back);
+        .KAMI_FIELD(flag)
+        .KAMI_FIELD(number)
+        .KAMI_FIELD(ratio)
+        .KAMI_FIELD(label)
+        .KAMI_FIELD(v2)
+        .KAMI_FIELD(v3)
+        .KAMI_FIELD(tint)
+        .KAMI_FIELD(tint8)
+        .KAMI_FIELD(mood)
+        .KAMI_FIELD(list)
+        .KAMI_FIELD(arr)
+        .KAMI_FIELD(nodeRef)
+        .KAMI_FIELD(compRef)
+        .KAMI_FIELD(lines)
+        .KAMI_FIELD(note)
+        .KAMI_FIELD(prefab)
+        .KAMI_RUNTIME(poked)
+        .KAMI_METHOD(Poke);
+    Register<Other>("Other").KAMI_FIELD(back);
 }
 
 // A content root in a temporary directory, filled by each test.
@@ -309,6 +309,47 @@ TEST(Content, BrokenFilesAreReportedWithFileLineAndReason) {
                 if (std::string(c.name) != "self-containing prefab")
                     EXPECT_EQ(e.line, c.line) << c.name << ": " << e.ToString();
                 EXPECT_NE(e.ToString().find("Broken.yaml"), std::string::npos) << e.ToString();
+            }
+        EXPECT_TRUE(found) << c.name << ": got " << (errors.empty() ? "no error" : errors[0].ToString());
+    }
+}
+
+// A list field given twice in one file (a duplicate key, which YAML readers accept, or two overrides of
+// one node) is refused with both lines, and the references read from its first value resolve into
+// nothing freed when the second value resizes the list.
+TEST(Content, AFieldSetTwiceInOneFileIsRefusedWithBothLines) {
+    struct Case {
+        const char* name;
+        const char* screen;
+        int first, second;
+    };
+    const Case cases[] = {
+        {"duplicate key",
+         "nodes:\n  - name: A\n    components:\n      - type: Everything\n"
+         "        lines: [{speaker: /A}]\n"
+         "        lines: [{text: a}, {text: b}, {text: c}, {text: d}, {text: e}, {text: f}, {text: g}]\n",
+         5, 6},
+        {"two overrides of one path",
+         "nodes:\n  - prefab: door.yaml\n    overrides:\n"
+         "      - path: Knob\n        components: [{type: Everything, lines: [{speaker: /Door}]}]\n"
+         "      - path: Knob\n"
+         "        components: [{type: Everything, lines: [{}, {}, {}, {}, {}, {}, {}, {}, {}]}]\n",
+         5, 7},
+    };
+    for (const Case& c : cases) {
+        ContentDir dir;
+        dir.Write("prefabs/door.yaml", kDoorPrefab);
+        dir.Write("screens/Twice.yaml", c.screen);
+        std::vector<ContentError> errors;
+        auto roots = ContentLoader::LoadScreen("Twice", errors);
+        EXPECT_TRUE(roots.empty()) << c.name;
+        bool found = false;
+        for (auto& e : errors)
+            if (e.message.find("\"lines\" is set twice") != std::string::npos) {
+                found = true;
+                EXPECT_EQ(e.line, c.second) << c.name << ": " << e.ToString();
+                EXPECT_NE(e.message.find("line " + std::to_string(c.first)), std::string::npos)
+                    << c.name << ": " << e.ToString();
             }
         EXPECT_TRUE(found) << c.name << ": got " << (errors.empty() ? "no error" : errors[0].ToString());
     }

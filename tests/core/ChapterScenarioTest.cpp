@@ -35,11 +35,8 @@ private:
 };
 
 KAMI_REGISTER_TYPES {
-    kami::Register<StorySelectionStandIn>("StorySelectionStandIn")
-        .Method("Enter", &StorySelectionStandIn::Enter);
-    kami::Register<UIAnimButtons>("UIAnimButtons")
-        .Method("ShowInventory", &UIAnimButtons::ShowInventory)
-        .Method("ShowDialogueButton", &UIAnimButtons::ShowDialogueButton);
+    kami::Register<StorySelectionStandIn>("StorySelectionStandIn").KAMI_METHOD(Enter);
+    kami::Register<UIAnimButtons>("UIAnimButtons").KAMI_METHOD(ShowInventory).KAMI_METHOD(ShowDialogueButton);
 }
 
 int PlayScenario(const std::string& folder, const std::string& file, std::string& output) {

@@ -31,23 +31,27 @@
 #include <filesystem>
 #include <string>
 
-// A screen of tests/fixtures/<folder> (the game screen of tests/fixtures/core by default) on a
-// fresh engine, with a fresh data directory and the game-wide statics back at their initial values
-// (as in a new process).
+// A screen of tests/fixtures/<folder> (the game screen of tests/fixtures/core by default; an
+// absolute folder is a content root of its own) on a fresh engine, with a fresh data directory and
+// the game-wide statics back at their initial values (as in a new process). With `show` false the
+// screen waits for ShowScreen, so a test can set what a process would have before it.
 class GameFixture {
 public:
-    explicit GameFixture(const std::string& screen = "Game", const std::string& folder = "core") {
+    explicit GameFixture(const std::string& screen = "Game", const std::string& folder = "core",
+                         bool show = true) {
         ResetStatics();
         char tmpl[] = "/tmp/kamishibai-game-XXXXXX";
         dataDir = ::mkdtemp(tmpl);
         kami::PersistentData::SetDirectory(dataDir);
         kami::Preferences::Reload();
-        kami::Assets::SetContentRoot(std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/" + folder);
+        kami::Assets::SetContentRoot(folder.starts_with('/')
+                                         ? folder
+                                         : std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/" + folder);
         kami::ContentLoader::RegisterAssetKinds();
         kami::InstallAnimation(engine);
         engine.AddSystem(&input);
         engine.SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
-        ok = engine.ShowScreen(screen);
+        if (show) ok = engine.ShowScreen(screen);
     }
     ~GameFixture() {
         std::error_code ec;
@@ -92,6 +96,9 @@ public:
         NewSettingsScrip::hasVibrate = 1;
         LanguageSetting::languageInt = 0;
         SaveLoadManager::latestData.reset();
+        G::developmentChapter = 0;
+        G::developmentLanguage = -1;
+        G::developmentRun = false;
         kami::Input::Reset();
     }
 
@@ -106,6 +113,16 @@ public:
             engine.Step(1.0 / 60.0);
         }
         return done();
+    }
+
+    // Enters chapter `number` as the story selection does, and waits for the curtain to open.
+    bool EnterChapter(int number) {
+        Frames(1);
+        NewGameManager::currentLevel = number;
+        gm().CheckAllLevelSetting();
+        NewGameManager::SetCurrentUI(NewGameManager::UIType::MainMenu);
+        gm().InitiateStoryMode();
+        return Until([&] { return NewGameManager::inzGame && !gm().playKamishibai; });
     }
 
     NewGameManager& gm() { return *NewGameManager::instance; }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using G = NewGameManager;
 using UIType = G::UIType;
 
@@ -98,28 +100,66 @@ TEST(GameManager, HitFeedbackShakesAndPutsTheElementBack) {
     EXPECT_FLOAT_EQ(f.gm().hitPerc, 0.5f);
     f.Frames(2);
     EXPECT_EQ(slot->rect.anchoredPosition, kami::Vector2(100, 50)) << "step 2 at half strength: +20";
-    // Two repeated shakes on top, each with its own strength, overlapping the first.
+    // Two repeated shakes over the remembered one: all end where they began.
     f.gm().HitObjectNow(slot, true, 1.0f);
     f.gm().HitObjectNow(slot, true, 2.0f);
     f.Frames(30);
     EXPECT_EQ(slot->rect.anchoredPosition, kami::Vector2(100, 50))
         << "overlapping shakes end where they began";
     EXPECT_TRUE(f.gm().HitCo.IsNull());
+
+    // Two repeated shakes started together, each with its own strength at every step.
+    f.gm().HitObjectNow(slot, true, 1.0f);
+    f.gm().HitObjectNow(slot, true, 2.0f);
+    EXPECT_EQ(slot->rect.anchoredPosition, kami::Vector2(40, -10)) << "step 1: -20 and -40";
+    f.Frames(2);
+    EXPECT_EQ(slot->rect.anchoredPosition, kami::Vector2(160, 110))
+        << "step 2: +40 and +80; one shared strength would make it +80 twice";
+    f.Frames(30);
+    EXPECT_EQ(slot->rect.anchoredPosition, kami::Vector2(100, 50));
 }
 
-TEST(GameManager, RandomizerZeroBehavesAsOne) {
+// The seed follows the clock's milliseconds, the variation and (by the first draw) one of six
+// rows; every row depends on the variation once the clocks have run a little.
+TEST(GameManager, RandomizerSeedsFromTheClockAndTheVariation) {
     GameFixture f;
-    kami::Clock::Pin(kami::Clock::TimePoint{} + std::chrono::milliseconds(1'700'000'000'123));
-    G::Randomizer(0);
-    std::vector<int> a;
-    for (int i = 0; i < 5; ++i)
-        a.push_back(kami::Random::Range(0, 1000));
-    G::Randomizer(1);
-    std::vector<int> b;
-    for (int i = 0; i < 5; ++i)
-        b.push_back(kami::Random::Range(0, 1000));
+    f.Frames(200); // 3.3 s: fixed time and game time are 3 when truncated
+    const auto fixedTime = static_cast<std::uint32_t>(static_cast<std::int64_t>(f.engine.time.fixedTime));
+    const auto gameTime = static_cast<std::uint32_t>(static_cast<std::int64_t>(f.engine.time.time));
+    ASSERT_GE(fixedTime, 1u);
+    ASSERT_GE(gameTime, 1u);
+    auto draws = [] {
+        std::vector<int> out;
+        for (int i = 0; i < 5; ++i)
+            out.push_back(kami::Random::Range(0, 1000000));
+        return out;
+    };
+    std::set<int> rows;
+    // The seed table, as unsigned words read back as signed (local and UTC milliseconds agree).
+    auto expected = [&](int variation, std::uint32_t ms) {
+        const std::uint32_t v = static_cast<std::uint32_t>(variation == 0 ? 1 : variation);
+        kami::Random::InitState(static_cast<std::int32_t>(v * ms));
+        const int k = kami::Random::Range(0, 6);
+        rows.insert(k);
+        const std::uint32_t seeds[] = {
+            v * ms, v * ms, v * ms * fixedTime, v * ms * gameTime, ms + v * fixedTime, ms - v * fixedTime};
+        kami::Random::InitState(static_cast<std::int32_t>(seeds[k]));
+        return draws();
+    };
+    for (const std::uint32_t ms : {1u, 123u, 500u, 777u, 999u}) {
+        kami::Clock::Pin(kami::Clock::TimePoint{} + std::chrono::milliseconds(1'700'000'000'000 + ms));
+        std::vector<std::vector<int>> byVariation;
+        for (const int variation : {0, 1, 2, 7, 100000}) {
+            G::Randomizer(variation);
+            const auto got = draws();
+            EXPECT_EQ(got, expected(variation, ms)) << "variation " << variation << ", ms " << ms;
+            byVariation.push_back(got);
+        }
+        EXPECT_EQ(byVariation[0], byVariation[1]) << "0 behaves as 1";
+        EXPECT_NE(byVariation[1], byVariation[2]) << "the variation changes the seed";
+    }
     kami::Clock::Pin(std::nullopt);
-    EXPECT_EQ(a, b);
+    EXPECT_GE(rows.size(), 3u) << "the cases reach several rows of the table";
 }
 
 TEST(GameManager, AddToInventoryUsesTheFirstFreeSlotOrTheArchive) {

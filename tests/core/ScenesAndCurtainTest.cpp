@@ -261,6 +261,9 @@ TEST(Music, StartThemeNeverLoopsAndStopStopsEverything) {
 TEST(Music, FadeOutLowersTheVolumeOverASecondThenStops) {
     GameFixture f;
     f.Frames(1);
+    // As in a chapter, the main menu is hidden: on screen it brings its own music back as soon as
+    // nothing plays.
+    f.Find("/Canvas/MainMenu")->SetActive(false);
     f.gm().SetBGM(BGM::SillyFriends, true, 2.0f);
     f.gm().FadeOutBGMNow(true);
     f.Frames(30);
@@ -276,9 +279,16 @@ TEST(SoundEffects, ChannelChoiceAndPitchReset) {
     f.Frames(1);
     auto* sfx = f.Get<SFXManager>("/Canvas/Sfx");
     using N = SFXManager::SFXName;
+    // The same effect does not start twice over itself: the second call, half-way through the
+    // 0.2 s effect, starts nothing, so the channel is quiet once the first has played out.
     sfx->PlaySFX(N::Reward, 1);
     EXPECT_TRUE(sfx->aS->isPlaying());
-    sfx->PlaySFX(N::Reward, 1); // the same effect does not start twice over itself
+    f.Frames(6);
+    sfx->PlaySFX(N::Reward, 1);
+    f.Frames(9);
+    EXPECT_FALSE(sfx->aS->isPlaying()) << "a second Reward was started over the first";
+
+    sfx->PlaySFX(N::Reward, 1);
     sfx->PlaySFX(N::NewClue, 2);
     EXPECT_TRUE(sfx->aS4->isPlaying()) << "channel 4 takes an effect at another pitch";
     EXPECT_FLOAT_EQ(sfx->aS->pitch, 1.0f);

@@ -11,6 +11,8 @@ namespace {
 
 TEST(DialogueScenario, FiveLinesTwoSpeakersAThoughtASceneAnimationAndASkip) {
     GameFixture::ResetStatics();
+    // The fixture screen enters its chapter through the development override, as `--dev` does.
+    NewGameManager::developmentRun = true;
     const std::string fixtures = std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/dialogue/";
     kami::Assets::SetContentRoot(fixtures);
     kami::ContentLoader::RegisterAssetKinds();
@@ -22,6 +24,7 @@ TEST(DialogueScenario, FiveLinesTwoSpeakersAThoughtASceneAnimationAndASkip) {
         [](kami::App& app) { app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder()); },
         out);
     kami::Assets::SetContentRoot(kami::Assets::DefaultContentRoot());
+    NewGameManager::developmentRun = false;
     EXPECT_EQ(rc, 0) << out.str();
 }
 

@@ -1,3 +1,4 @@
+#include "platform/engine/EnumList.h"
 #include "tests/dialogue/DialogueFixture.h"
 
 #include "platform/audio/AudioSource.h"
@@ -17,14 +18,14 @@ namespace {
 // presenter's list completes.
 class GroupProbe final : public kami::Component {
 public:
-    enum class CheckEnd { None = 0, Win = 1 };
+    KAMI_ENUM(CheckEnd, None = 0, Win = 1);
     std::vector<CheckEnd> calls;
     void Actions(CheckEnd c) { calls.push_back(c); }
 };
 
 KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<GroupProbe::CheckEnd>("GroupProbe.CheckEnd", {{"None", 0}, {"Win", 1}});
-    kami::Register<GroupProbe>("GroupProbe").Method("Actions", &GroupProbe::Actions);
+    kami::RegisterEnum<GroupProbe::CheckEnd>("GroupProbe.CheckEnd");
+    kami::Register<GroupProbe>("GroupProbe").KAMI_METHOD(Actions);
 }
 
 GroupProbe* InstallGroup(DialogueFixture& f) {
@@ -153,9 +154,31 @@ TEST(Typewriter, ALineHiddenWhileTypingIsShownAgainOnTheNextAdvance) {
     f.dm().HideDialogue(false, true);
     ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
     EXPECT_EQ(f.dm().clickCount, 0) << "cut short: not read";
+    EXPECT_EQ(f.text(), "") << "a hidden line stays hidden";
+    f.Frames(10);
+    EXPECT_EQ(f.text(), "");
     f.dm().NextDialogue();
     EXPECT_TRUE(NewDialogueManager::typing);
-    EXPECT_EQ(f.text().rfind("A", 0), 0u);
+    const Shown typed = Read(f.text(), kWhite);
+    EXPECT_EQ(typed.chars, U"A longer line") << "typed again from the start";
+    EXPECT_EQ(typed.visible, 1) << "its first character, as for a line never shown";
+    ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+    EXPECT_EQ(f.text(), "A longer line");
+    EXPECT_EQ(f.dm().clickCount, 1) << "typed to its end: read";
+}
+
+// Hidden in the very last wait, or a one-character line hidden in its only wait: still hidden.
+TEST(Typewriter, ALineHiddenInItsLastWaitStaysHidden) {
+    for (const char* text : {"Hi", "!"}) {
+        DialogueFixture f;
+        DialogueScript* line = f.AddLine(text, "Shae");
+        f.Frames(1);
+        f.dm().StartDialogue(DialogueFixture::List({line}));
+        f.dm().HideDialogue(false, true);
+        ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+        EXPECT_EQ(f.text(), "") << text;
+        EXPECT_EQ(f.dm().clickCount, 0) << text;
+    }
 }
 
 // ---- the bubble ---------------------------------------------------------------------------------

@@ -126,6 +126,8 @@ TEST(CommandLine, ParsesOptionsAndRejectsUnknownOnes) {
         {{"k", "--headless=1"}, false, "takes no value"},
         {{"k", "--size", "540x960", "--set", "time.host=127.0.0.1"}, true, ""},
         {{"k", "--size", "big"}, false, "WIDTHxHEIGHT"},
+        {{"k", "--test-language", "fr"}, false, "en, zh or ja"},
+        {{"k", "--dev=yes"}, false, "takes no value"},
     };
     for (const Case& c : cases) {
         AppOptions o;
@@ -143,6 +145,21 @@ TEST(CommandLine, ParsesOptionsAndRejectsUnknownOnes) {
     EXPECT_EQ(o.seed.value(), -3);
     ASSERT_EQ(o.settings.size(), 1u);
     EXPECT_EQ(o.settings[0].second, "b=c");
+    EXPECT_FALSE(o.dev);
+    EXPECT_EQ(o.testLanguage, -1) << "no language given: the stored one";
+
+    struct Language {
+        const char* arg;
+        int index;
+    };
+    for (const Language l :
+         {Language{"en", 0}, Language{"zh", 1}, Language{"ja", 2}, Language{"japanese", 2}}) {
+        AppOptions d;
+        const char* dev[] = {"k", "--dev", "--test-language", l.arg};
+        ASSERT_TRUE(ParseCommandLine(4, dev, d, error)) << error;
+        EXPECT_TRUE(d.dev);
+        EXPECT_EQ(d.testLanguage, l.index) << l.arg;
+    }
 }
 
 } // namespace

@@ -1,17 +1,15 @@
 #include "tests/engine/TestComponents.h"
 
 KAMI_REGISTER_TYPES {
-    kami::Register<Recorder>("Recorder")
-        .Field("label", &Recorder::label)
-        .Runtime("updates", &Recorder::updates);
+    kami::Register<Recorder>("Recorder").KAMI_FIELD(label).KAMI_RUNTIME(updates);
     kami::Register<EarlyRecorder>("EarlyRecorder", -100).Base<Recorder>();
     kami::Register<Holder>("Holder")
-        .Field("number", &Holder::number)
-        .Field("text", &Holder::text)
-        .Field("target", &Holder::target)
-        .Field("recorder", &Holder::recorder)
-        .Field("targets", &Holder::targets)
-        .Runtime("runtimeCounter", &Holder::runtimeCounter);
+        .KAMI_FIELD(number)
+        .KAMI_FIELD(text)
+        .KAMI_FIELD(target)
+        .KAMI_FIELD(recorder)
+        .KAMI_FIELD(targets)
+        .KAMI_RUNTIME(runtimeCounter);
 }
 
 kami::Node* MakeNode(kami::Node* parent, const std::string& name, const std::string& label) {

@@ -44,11 +44,10 @@ protected:
         return {"127.0.0.1", static_cast<std::uint16_t>(port), std::move(uri)};
     }
     // Steps like the frame loop does, with a bound far above the body time-out.
-    PlainHttpTransfer::State RunToEnd(PlainHttpTransfer& t, std::uint32_t* largestStep = nullptr) {
+    PlainHttpTransfer::State RunToEnd(PlainHttpTransfer& t) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (t.IsRunning() && std::chrono::steady_clock::now() < deadline) {
             t.Step();
-            if (largestStep) *largestStep = std::max(*largestStep, t.LastRead());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return t.GetState();
@@ -88,19 +87,28 @@ TEST_F(PlainHttpTransferTest, DownloadsBodyUnchangedInBoundedStepsWithTheExactRe
     auto target = dir.Path() / "obb" / "main.39.com.Quonvel.Orvanta.obb";
     PlainHttpTransfer t;
     ASSERT_TRUE(t.Begin(Source(port, "/obbfile/with space.obb"), limits, target)) << t.Error();
+    EXPECT_FALSE(std::filesystem::exists(target)); // only once complete
+    std::uint64_t summed = 0;
+    while (t.IsRunning() &&
+           kamitest::PollUntil(
+               [&] { return t.Step() != PlainHttpTransfer::State::Running || t.LastRead() > 0; }, 20))
+        summed += t.LastRead();
+    EXPECT_EQ(t.GetState(), PlainHttpTransfer::State::Complete) << t.Error();
     EXPECT_EQ(t.TotalBytes(), 10000u);
     EXPECT_EQ(t.StatusCode(), 200);
-    EXPECT_FALSE(std::filesystem::exists(target)); // only once complete
-    std::uint32_t largest = 0;
-    EXPECT_EQ(RunToEnd(t, &largest), PlainHttpTransfer::State::Complete) << t.Error();
-    EXPECT_LE(largest, 4096u);
     EXPECT_EQ(t.DownloadedBytes(), 10000u);
+    EXPECT_EQ(summed, 10000u) << "the steps' LastRead add up to the body";
+    EXPECT_TRUE(t.Error().empty()) << t.Error();
     EXPECT_FLOAT_EQ(t.PercentageDone(), 1.0f);
     EXPECT_EQ(kami::ReadFile(target).value_or(""), Pattern(10000));
-    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path()))
+        EXPECT_EQ(entry.path(), target) << "left behind";
     EXPECT_EQ(kami::ReadFile(record).value_or(""),
               kami::BuildPlainHttpRequest("127.0.0.1", "/obbfile/with space.obb"));
-    EXPECT_EQ(PlainHttpTransfer::QueryLength(Source(port), limits), 10000u);
+    PlainHttpTransfer query;
+    ASSERT_TRUE(query.BeginQuery(Source(port), limits));
+    EXPECT_EQ(RunToEnd(query), PlainHttpTransfer::State::Complete) << query.Error();
+    EXPECT_EQ(query.TotalBytes(), 10000u);
 }
 
 TEST_F(PlainHttpTransferTest, LowerCaseLengthHeaderIsAccepted) {
@@ -124,20 +132,40 @@ TEST_F(PlainHttpTransferTest, SlowButSteadyBodyCompletes) {
     EXPECT_EQ(kami::ReadFile(dir.Path() / "main.obb").value_or(""), Pattern(8));
 }
 
+// Requests that cannot be made are refused at once, before anything is sent or written.
+TEST_F(PlainHttpTransferTest, RequestsThatCannotBeMadeAreRefusedAtBegin) {
+    struct Case {
+        const char* name;
+        kami::PlainHttpSource source;
+    } cases[] = {
+        {"no host", {"", 80, "/obbfile/x.obb"}},
+        {"credentials in the host", {"user:secretpw@127.0.0.1", 80, "/obbfile/x.obb"}},
+        {"a path in the host", {"127.0.0.1/evil", 80, "/obbfile/x.obb"}},
+        {"header injection in the path", {"127.0.0.1", 80, "/obbfile/x.obb\r\nX-Evil: 1"}},
+        {"port 0", {"127.0.0.1", 0, "/obbfile/x.obb"}},
+    };
+    for (const auto& c : cases) {
+        PlainHttpTransfer t;
+        EXPECT_FALSE(t.Begin(c.source, limits, dir.Path() / "main.obb")) << c.name;
+        EXPECT_EQ(t.GetState(), PlainHttpTransfer::State::Failed) << c.name;
+        EXPECT_EQ(t.Error().find("secretpw"), std::string::npos) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 // Every way a server can fail leaves the previous file as it was and no partial file.
 TEST_F(PlainHttpTransferTest, FailuresWriteNoFileAndEndWithinTheirTimeOuts) {
     struct Case {
         std::string name;
         std::vector<std::string> args; // empty: nothing listens
-        bool beginFails;
     } cases[] = {
-        {"refused", {}, true},
-        {"accepts and never answers", {"--mode", "silent"}, true},
-        {"no length header", {"--mode", "nolength", "--size", "100"}, true},
-        {"404", {"--status", "404", "--size", "100"}, true},
-        {"huge header", {"--mode", "hugeheader"}, true},
-        {"truncated body", {"--mode", "truncated", "--size", "1000", "--send", "500"}, false},
-        {"body stalls", {"--mode", "stall", "--size", "1000", "--send", "10"}, false},
+        {"refused", {}},
+        {"accepts and never answers", {"--mode", "silent"}},
+        {"no length header", {"--mode", "nolength", "--size", "100"}},
+        {"404", {"--status", "404", "--size", "100"}},
+        {"huge header", {"--mode", "hugeheader"}},
+        {"truncated body", {"--mode", "truncated", "--size", "1000", "--send", "500"}},
+        {"body stalls", {"--mode", "stall", "--size", "1000", "--send", "10"}},
     };
     limits.connectTimeout = limits.headerTimeout = limits.bodyTimeout = 1.0;
     for (const auto& c : cases) {
@@ -148,15 +176,15 @@ TEST_F(PlainHttpTransferTest, FailuresWriteNoFileAndEndWithinTheirTimeOuts) {
         ASSERT_TRUE(kami::WriteFileAtomic(target, "previous"));
         PlainHttpTransfer t;
         auto started = std::chrono::steady_clock::now();
-        bool began = t.Begin(Source(port), limits, target);
-        EXPECT_EQ(!began, c.beginFails) << t.Error();
-        if (began) EXPECT_EQ(RunToEnd(t), PlainHttpTransfer::State::Failed);
+        ASSERT_TRUE(t.Begin(Source(port), limits, target)) << t.Error();
+        EXPECT_EQ(RunToEnd(t), PlainHttpTransfer::State::Failed);
         EXPECT_EQ(t.GetState(), PlainHttpTransfer::State::Failed);
         EXPECT_FALSE(t.Error().empty());
         // Liveness bound, not a speed check: connect, header and body limits are 1 s each.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
         EXPECT_EQ(kami::ReadFile(target).value_or(""), "previous");
-        EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_EQ(entry.path(), target) << "left behind";
     }
 }
 

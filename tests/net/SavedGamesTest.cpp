@@ -266,22 +266,35 @@ TEST(WebDavStore, ListingNamesTheEntriesOfTheFolderOnly) {
               (std::vector<std::string>{"0001-a.data", "0001-a.meta", "sub dir/"}));
 }
 
+std::string warnings;
+void KeepWarnings(kami::LogLevel, std::string_view line) {
+    warnings += std::string(line) + "\n";
+}
+
 TEST(StoredSavedGames, PlainHttpWebDavIsRefusedUnlessAllowed) {
     Settings::Clear();
     Settings::Set("savedGames.store", "webdav");
     Settings::Set("savedGames.webdavUrl", "http://127.0.0.1:1/saves/");
+    Settings::Set("savedGames.webdavPassword", "dav-secret-1");
     kamitest::TempDir dir;
     Settings::Set("savedGames.directory", (dir.Path() / "local").string());
+    warnings.clear();
+    kami::Log::SetSink(&KeepWarnings);
     kami::Log::SetQuiet(true);
     auto games = StoredSavedGames::FromSettings();
-    kami::Log::SetQuiet(false);
     std::optional<bool> ok;
     games->SignInSilently([&](bool s) { ok = s; });
     ASSERT_TRUE(kamitest::PollUntil([&] { return ok.has_value(); }, 5));
-    // Fell back to the local directory: no request with the password went out in the clear.
-    EXPECT_TRUE(*ok);
+    kami::Log::SetQuiet(false);
+    kami::Log::SetSink(nullptr);
+    // Not signed in, and not quietly on the local directory either: no request with the password
+    // went out in the clear, and the reason names the setting.
+    EXPECT_FALSE(*ok);
+    EXPECT_FALSE(games->IsSignedIn());
     EXPECT_EQ(kami::HttpRequest::ActiveCount(), 0u);
-    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "local"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "local"));
+    EXPECT_NE(warnings.find("sign-in failed: savedGames.webdavUrl"), std::string::npos) << warnings;
+    EXPECT_EQ(warnings.find("dav-secret-1"), std::string::npos) << warnings;
     Settings::Clear();
 }
 

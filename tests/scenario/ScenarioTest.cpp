@@ -74,16 +74,13 @@ public:
 };
 
 KAMI_REGISTER_TYPES {
-    Register<Toggler>("Toggler").Field("target", &Toggler::target).Runtime("taps", &Toggler::taps);
+    Register<Toggler>("Toggler").KAMI_FIELD(target).KAMI_RUNTIME(taps);
     Register<Follower>("Follower")
-        .Runtime("moves", &Follower::moves)
-        .Static("secondaries", &Follower::secondaries)
-        .Static("backs", &Follower::backs)
-        .Static("language", &Follower::language);
-    Register<Delayed>("Delayed")
-        .Field("delay", &Delayed::delay)
-        .Field("target", &Delayed::target)
-        .Static("fired", &Delayed::fired);
+        .KAMI_RUNTIME(moves)
+        .KAMI_STATIC(secondaries)
+        .KAMI_STATIC(backs)
+        .KAMI_STATIC(language);
+    Register<Delayed>("Delayed").KAMI_FIELD(delay).KAMI_FIELD(target).KAMI_STATIC(fired);
 }
 
 const std::string kFixtures = std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/scenario/";

@@ -118,6 +118,35 @@ TEST(RenderedAudio, MusicMatchesItsScoreAndLoopsWithoutAClick) {
             // end jumps by a good part of it, a join that flows by a few per cent.
             EXPECT_LE(test::JoinStep(x), 0.1f * test::Peak(x)) << "channel " << c;
         }
+        // The first play starts from silence, and the loop comes round through it.
+        for (int c = 0; c < info.channels; ++c) {
+            EXPECT_LT(std::abs(head[c]), 0.05f) << "first sample, channel " << c;
+            EXPECT_LT(std::abs(tail[tail.size() - info.channels + c]), 0.05f) << "last sample, channel " << c;
+        }
+
+        // The level at the seam: the music must not die away before it comes round. Just before
+        // the seam it is no quieter than just before the quietest bar line inside the loop.
+        ASSERT_GT(score.bar, 0.0) << "a loop says its bar";
+        ASSERT_TRUE(stb_vorbis_seek_start(v.get()));
+        const auto all = Read(v.get(), info.channels, frames);
+        ASSERT_EQ(all.size(), frames * info.channels);
+        const double perBeat = score.BeatSeconds() * score.pitch * score.sampleRate;
+        const auto span = static_cast<std::size_t>(perBeat / 16);
+        auto before = [&](std::size_t at) { // level of the window that ends at frame `at`
+            double sum = 0.0;
+            for (std::size_t i = at - span; i < at; ++i)
+                for (int c = 0; c < info.channels; ++c) {
+                    const double s = all[i * info.channels + c];
+                    sum += s * s;
+                }
+            return test::Decibels(std::sqrt(sum / static_cast<double>(span * info.channels)));
+        };
+        double quietestBar = 0.0;
+        const int bars = static_cast<int>(std::lround(score.length / score.bar));
+        for (int b = 1; b < bars; ++b)
+            quietestBar = std::min(quietestBar,
+                                   before(static_cast<std::size_t>(std::llround(b * score.bar * perBeat))));
+        EXPECT_GE(before(frames), quietestBar - 3.0) << "the end fades out where the loop comes round";
     }
 }
 

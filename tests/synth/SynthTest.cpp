@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -60,7 +61,7 @@ TEST(SynthRender, SameScoreSameBytesAndSeedMatters) {
     std::uint64_t hash = 14695981039346656037ULL;
     for (auto b : first)
         hash = (hash ^ b) * 1099511628211ULL;
-    EXPECT_EQ(hash, 7403850402591124802ULL) << "FNV-1a of the rendered WAV";
+    EXPECT_EQ(hash, 9044398388081740366ULL) << "FNV-1a of the rendered WAV";
 }
 
 TEST(SynthRender, FileRateLengthAndPeak) {
@@ -98,6 +99,51 @@ at 1.75 box: e5:1/4
             << "the start should still hear the notes";
         EXPECT_LE(test::JoinKink(x), 3.0f * test::KinkNearJoin(x, 2000)) << "channel " << c;
     }
+}
+
+// A low note rings over the end of a loop, so the circle is loud at its first beat; the file
+// begins a little before that beat, where the sound crosses silence, and still flows round.
+TEST(SynthRender, ALoopBeginsAtSilenceJustBeforeItsFirstBeat) {
+    const Score score = Parse(R"(
+rate 44100
+channels 1
+tempo 60
+length 2
+loop
+reverb 0
+instrument koto pluck decay 4 hold 3
+instrument ki clapper
+at 1 koto: a2:2
+at 0 ki: x:1/4
+)");
+    const auto audio = RenderScore(score);
+    const auto& x = audio.samples;
+    ASSERT_EQ(x.size(), ScoreFrames(score)) << "as long as the loop";
+    const float peak = Peak(x);
+    EXPECT_LT(std::abs(x.front()), 0.02f * peak) << "the first play starts from silence";
+    EXPECT_LT(std::abs(x.back()), 0.05f * peak);
+    EXPECT_LE(test::JoinKink(x), 3.0f * test::KinkNearJoin(x, 2000)) << "and the end flows into it";
+    // Begun at most 8 ms early, and nothing of the first beat's clap cut: its loudest sample lies
+    // within the first 8 ms after the file's start plus the clap's own rise.
+    const auto first = std::max_element(x.begin(), x.begin() + 4410,
+                                        [](float a, float b) { return std::abs(a) < std::abs(b); });
+    EXPECT_GT(first - x.begin(), 0);
+    EXPECT_LT(first - x.begin(), 353 + 441);
+    // A loop that is silent where it meets itself is not moved at all.
+    const auto quiet = RenderScore(Parse(R"(
+rate 44100
+channels 1
+tempo 60
+length 2
+loop
+reverb 0
+instrument ki clapper
+at 0.5 ki: x:1/4
+)"));
+    EXPECT_EQ(quiet.samples.front(), 0.0f);
+    const auto onset =
+        std::find_if(quiet.samples.begin(), quiet.samples.end(), [](float v) { return v != 0.0f; });
+    EXPECT_NEAR(static_cast<double>(onset - quiet.samples.begin()), 22050.0, 2.0) << "the clap at beat 0.5";
 }
 
 TEST(SynthRender, SoundThatDoesNotLoopStartsAndEndsInSilence) {

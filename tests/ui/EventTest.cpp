@@ -54,7 +54,7 @@ public:
 };
 
 KAMI_REGISTER_TYPES {
-    Register<HitCounter>("UiTestHitCounter").Method("Hit", &HitCounter::Hit);
+    Register<HitCounter>("UiTestHitCounter").KAMI_METHOD(Hit);
 }
 
 class InputLatch final : public EngineSystem {

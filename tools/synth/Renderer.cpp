@@ -10,6 +10,9 @@ namespace kami::synth {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
+// How far before its first beat a loop may begin, in seconds as heard: less than a fast note's
+// attack is long, and more than half a period of the lowest bass, so a near-silent sample is found.
+constexpr double LoopStartSearch = 0.008;
 
 std::uint64_t NoteSeed(std::uint32_t seed, std::size_t index) {
     std::uint64_t z = (static_cast<std::uint64_t>(seed) << 32) + index + 0x9E3779B97F4A7C15ULL;
@@ -68,7 +71,27 @@ Audio RenderScore(const Score& score) {
         room.Process(send.data(), left.data(), right.data(), frames, score.reverb);
     }
 
-    if (!score.loop) {
+    if (score.loop) {
+        // The loop's first play starts from silence: the file begins at the quietest sample of the
+        // last few milliseconds before the first beat, so it neither clicks on its first start nor
+        // cuts into the first beat's attack. Rotating the circle keeps the end flowing into the
+        // start.
+        const std::size_t search = std::min(frames - 1, static_cast<std::size_t>(LoopStartSearch * rate));
+        std::size_t best = 0;
+        float quietest = std::max(std::abs(left[0]), std::abs(right[0]));
+        for (std::size_t back = 1; back <= search; ++back) {
+            const std::size_t at = frames - back;
+            const float level = std::max(std::abs(left[at]), std::abs(right[at]));
+            if (level < quietest) {
+                quietest = level;
+                best = back;
+            }
+        }
+        if (best > 0) {
+            std::rotate(left.begin(), left.end() - static_cast<std::ptrdiff_t>(best), left.end());
+            std::rotate(right.begin(), right.end() - static_cast<std::ptrdiff_t>(best), right.end());
+        }
+    } else {
         const auto in = std::min(frames, static_cast<std::size_t>(0.002 * rate) + 1);
         for (std::size_t i = 0; i < in; ++i) {
             const auto g = static_cast<float>(0.5 - 0.5 * std::cos(Pi * static_cast<double>(i) / in));

@@ -22,7 +22,9 @@ struct Audio {
 // what was written; played at pitch 1 it is an octave lower and half as fast for pitch 2.
 //
 // A looping score is rendered on a circle: whatever rings past its end, reverb included, sounds
-// again from its start, so the last sample flows into the first.
+// again from its start, so the last sample flows into the first. The circle is then cut where it
+// is quietest in the few milliseconds before the first beat, so that the first play, which starts
+// from silence, does not click either.
 [[nodiscard]] Audio RenderScore(const Score& score);
 
 // Frames a score renders to, without rendering it.

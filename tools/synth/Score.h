@@ -44,6 +44,7 @@ struct Score {
     double pitch = 1.0;  // the pitch the game plays the file at
     double tempo = 60.0; // beats per minute as heard
     double length = 0.0; // beats; 0 = up to the end of the last note
+    double bar = 0.0;    // beats to the bar; 0 = not given
     bool loop = false;
     double tail = 0.5;     // seconds after `length` for a score that does not loop
     double fadeOut = 0.03; // seconds, end of a score that does not loop

@@ -294,7 +294,7 @@ struct Parser {
         else if (keyword == "pitch")
             score.pitch = Number(one("pitch"), line, "pitch", 0.25, 4);
         else if (keyword == "bar")
-            barBeats = Number(one("bar"), line, "bar", 0.25, 64);
+            score.bar = barBeats = Number(one("bar"), line, "bar", 0.25, 64);
         else if (keyword == "tempo")
             score.tempo = Number(one("tempo"), line, "tempo", 10, 600);
         else if (keyword == "length")

@@ -10,6 +10,11 @@ Prints "PORT <n>" once it listens. Every connection gets the behaviour of --mode
   slow       sends the body one byte every --delay seconds
   truncated  announces --size bytes, sends --send bytes, closes
   hugeheader sends header lines without end
+  drip       announces --size bytes and sends one byte every --delay seconds
+  late       waits --delay seconds, then answers as ok
+  nolocation status --status (a redirect) without a Location header and without a body
+  redirect   status 302 to --location (default: the same path again, a loop)
+  garbage    answers with bytes that are not HTTP, then closes
 With --record FILE the request bytes of each connection are appended to FILE.
 With --cert/--key the server speaks TLS.
 """
@@ -44,6 +49,19 @@ def handle(conn, args):
         if args.mode == "silent":
             time.sleep(3600)
             return
+        if args.mode == "garbage":
+            conn.sendall(bytes((i * 31 + 17) % 256 for i in range(2048)) + b"\r\n\r\n")
+            return
+        if args.mode in ("nolocation", "redirect"):
+            status = args.status if args.mode == "nolocation" else 302
+            head = "HTTP/1.1 %d Found\r\nContent-Length: 0\r\nConnection: close\r\n" % status
+            if args.mode == "redirect":
+                path = request.split(b" ")[1].decode("latin-1") if request.count(b" ") >= 2 else "/"
+                head += "Location: %s\r\n" % (args.location or path)
+            conn.sendall(head.encode() + b"\r\n")
+            return
+        if args.mode == "late":
+            time.sleep(args.delay)
         body = args.body.encode() if args.body is not None else body_bytes(args.size)
         reason = {200: "OK", 404: "Not Found", 500: "Internal Server Error"}.get(args.status, "Status")
         head = "HTTP/1.1 %d %s\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" % (args.status, reason)
@@ -58,13 +76,17 @@ def handle(conn, args):
         elif args.mode != "nolength":
             head += "Content-Length: %d\r\n" % len(body)
         conn.sendall(head.encode() + b"\r\n")
-        if args.mode in ("ok", "lower", "nolength"):
+        if args.mode in ("ok", "lower", "nolength", "late"):
             conn.sendall(body)
         elif args.mode == "stall":
             conn.sendall(body[: args.send])
             time.sleep(3600)
         elif args.mode == "truncated":
             conn.sendall(body[: args.send])
+        elif args.mode == "drip":
+            for i in range(len(body)):
+                conn.sendall(body[i : i + 1])
+                time.sleep(args.delay)
         elif args.mode == "slow":
             for i in range(len(body)):
                 conn.sendall(body[i : i + 1])
@@ -86,6 +108,7 @@ def main():
     p.add_argument("--send", type=int, default=0)
     p.add_argument("--delay", type=float, default=0.5)
     p.add_argument("--body")
+    p.add_argument("--location")
     p.add_argument("--record")
     p.add_argument("--cert")
     p.add_argument("--key")
