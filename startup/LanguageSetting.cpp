@@ -31,10 +31,6 @@ void LanguageSetting::SetCurrent(int index) {
     if (index < 0 || index >= languageCount) index = 0;
     languageInt = index;
     language = static_cast<Language>(index);
-    // Texts that name no face follow the language: the Traditional Chinese face for Chinese,
-    // the Japanese one (which draws Latin well) otherwise.
-    kami::Text::SetDefaultFamily(language == Language::Chinese ? kami::Text::chineseFamily
-                                                               : kami::Text::japaneseFamily);
 }
 
 void LanguageSetting::CheckLanguage() {
@@ -212,7 +208,14 @@ void LanguageSetting::Apply(int index) {
     SetCurrent(index);
 }
 
+const std::string& LanguageSetting::FontFamily() {
+    static const std::string chinese = kami::Text::chineseFamily;
+    static const std::string japanese = kami::Text::japaneseFamily;
+    return language == Language::Chinese ? chinese : japanese;
+}
+
 KAMI_REGISTER_TYPES {
+    kami::Text::SetDefaultFamilyChooser(&LanguageSetting::FontFamily);
     kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language");
     kami::Register<LanguageSetting>("LanguageSetting")
         .KAMI_STATIC(languageInt)

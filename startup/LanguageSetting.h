@@ -50,11 +50,16 @@ public:
     // left as it is.
     static void CheckLanguage();
     [[nodiscard]] static int GetInt() { return languageInt; }
-    // Sets both values (and the text faces that follow the language) at once.
+    // Sets both values at once.
     static void SetCurrent(int index);
     // Applies `index` (0 English, 1 Chinese, 2 Japanese) for this run without storing it; any
     // other index leaves the language as it is.
     static void Apply(int index);
+
+    // The face of every text that names none, for the current `language`: the Traditional
+    // Chinese face for Chinese, the Japanese face for English and Japanese. Installed as the text
+    // widgets' chooser, so whoever sets the language, the faces follow.
+    [[nodiscard]] static const std::string& FontFamily();
 
     void SetLanguage(int dir);
     void ConsentYes();

@@ -48,6 +48,7 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     Input::Reset();
     backend = std::make_unique<HeadlessBackend>(options.frameTime);
     screenshot = MakeOffscreenScreenshots(*engine);
+    readPixels = MakeOffscreenPixels(*engine);
 }
 
 void App::UseWindowBackend() {

@@ -4,9 +4,11 @@
 #include "platform/app/CommandLine.h"
 #include "platform/engine/Engine.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kami {
 
@@ -46,6 +48,9 @@ public:
 
     // Writes a PNG of what is on screen; installed by the renderer. Returns false with `error`.
     std::function<bool(const std::string& file, std::string& error)> screenshot;
+    // What is on screen as RGBA rows, top row first, drawn off-screen (scenarios probe pixels).
+    std::function<bool(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string& error)>
+        readPixels;
     // One frame, as the loop runs it (for drivers that step the game themselves).
     void RunFrame(double seconds);
 

@@ -12,7 +12,9 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -116,6 +118,7 @@ private:
             Value actual = ReadValue(y["value"].Scalar());
             return Compare(actual, y, "");
         }
+        if (y["pixels"]) return Pixels(y);
         // A stored preference; a missing key reads as null.
         if (y["pref"]) {
             const std::string key = y["pref"].Scalar();
@@ -126,7 +129,7 @@ private:
             }
             return Compare(actual, y, "");
         }
-        if (!y["node"]) throw StepFailure{"a condition needs node:, value: or pref:"};
+        if (!y["node"]) throw StepFailure{"a condition needs node:, value:, pref: or pixels:"};
         const std::string path = y["node"].Scalar();
         if (y["exists"]) {
             bool want = y["exists"].as<bool>();
@@ -151,6 +154,47 @@ private:
         if (y["text"]) return Compare(ComponentField(node, "Text", "text"), y, "text");
         if (y["color"]) return Compare(ComponentField(node, "Image", "color"), y, "color");
         throw StepFailure{"nothing to check (active, position, world, text, color, exists)"};
+    }
+
+    // `pixels: [x0, y0, x1, y1]` (screen pixels, origin bottom-left, x1 and y1 excluded) with
+    // `near: "#RRGGBB"` (every pixel within `tolerance` of it, per channel, 0..1; default 0.1) or
+    // `not-near: "#RRGGBB"` (none): what a player sees there, drawn off-screen.
+    std::string Pixels(const YAML::Node& y) {
+        const YAML::Node& box = y["pixels"];
+        if (!box.IsSequence() || box.size() != 4) throw StepFailure{"pixels: needs [x0, y0, x1, y1]"};
+        const bool near = static_cast<bool>(y["near"]);
+        if (near == static_cast<bool>(y["not-near"])) throw StepFailure{"pixels: needs near: or not-near:"};
+        const std::string hex = (near ? y["near"] : y["not-near"]).Scalar();
+        unsigned rgb = 0;
+        if (hex.size() != 7 || hex[0] != '#' || std::sscanf(hex.c_str() + 1, "%6x", &rgb) != 1)
+            throw StepFailure{"a colour is written #RRGGBB, not " + hex};
+        const double tolerance = y["tolerance"] ? y["tolerance"].as<double>() : 0.1;
+        if (!app.readPixels)
+            throw StepFailure{"pixel checks need the renderer, which this build does not have"};
+        std::string error;
+        if (!app.readPixels(pixels, pixelsWide, pixelsHigh, error)) throw StepFailure{error};
+        const int x0 = std::max(0, box[0].as<int>()), y0 = std::max(0, box[1].as<int>());
+        const int x1 = std::min(pixelsWide, box[2].as<int>()), y1 = std::min(pixelsHigh, box[3].as<int>());
+        if (x0 >= x1 || y0 >= y1) throw StepFailure{"the pixel box lies outside the screen"};
+        const int want[3] = {static_cast<int>(rgb >> 16) & 255, static_cast<int>(rgb >> 8) & 255,
+                             static_cast<int>(rgb) & 255};
+        int wrong = 0;
+        std::string first;
+        for (int py = y0; py < y1; ++py)
+            for (int px = x0; px < x1; ++px) {
+                const std::uint8_t* p =
+                    &pixels[(static_cast<std::size_t>(pixelsHigh - 1 - py) * pixelsWide + px) * 4];
+                bool close = true;
+                for (int c = 0; c < 3; ++c)
+                    close = close && std::abs(p[c] - want[c]) <= tolerance * 255;
+                if (close == near) continue;
+                if (wrong++ == 0) {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "#%02X%02X%02X at [%d, %d]", p[0], p[1], p[2], px, py);
+                    first = buf;
+                }
+            }
+        return wrong == 0 ? "" : std::to_string(wrong) + " pixels off, the first " + first;
     }
 
     // A reference compares with a path: the node there, or a component on it.
@@ -193,6 +237,8 @@ private:
     }
 
     App& app;
+    std::vector<std::uint8_t> pixels;
+    int pixelsWide = 0, pixelsHigh = 0;
 };
 
 void Runner::Run(const YAML::Node& step) {
@@ -251,7 +297,11 @@ void Runner::Run(const YAML::Node& step) {
         if (!app.screenshot)
             throw StepFailure{"screenshots need the renderer, which this build does not have"};
         std::string error;
-        if (!app.screenshot(arg.Scalar(), error)) throw StepFailure{error};
+        // A relative file lands under the working directory (a test's build folder).
+        const fs::path file = arg.Scalar();
+        std::error_code ec;
+        if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+        if (!app.screenshot(file.string(), error)) throw StepFailure{error};
     } else {
         throw StepFailure{
             "unknown step \"" + kind +

@@ -2,9 +2,11 @@
 
 #include "platform/render/Renderer.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -37,5 +39,9 @@ private:
 // size off-screen when called.
 [[nodiscard]] std::function<bool(const std::string& file, std::string& error)>
 MakeOffscreenScreenshots(Engine& engine);
+// The same for the pixels themselves: RGBA rows, top row first.
+[[nodiscard]] std::function<bool(std::vector<std::uint8_t>& rgba, int& width, int& height,
+                                 std::string& error)>
+MakeOffscreenPixels(Engine& engine);
 
 } // namespace kami

@@ -120,6 +120,7 @@ struct Renderer::Impl {
         HorizontalWrapMode horizontal{};
         VerticalWrapMode vertical{};
         float lineSpacing = 0;
+        bool balance = false;
         bool rich = false;
         TextLayoutResult layout;
         std::vector<FontLibrary::Glyph> glyphs; // one per laid glyph, in its colour
@@ -354,7 +355,8 @@ struct Renderer::Impl {
         const std::uint32_t baseRgb = Rgb(t.DrawColor());
         if (e.face == face && e.pixelSize == pixelSize && e.size == size && e.alignment == t.alignment &&
             e.horizontal == t.horizontalOverflow && e.vertical == t.verticalOverflow &&
-            e.lineSpacing == t.lineSpacing && e.rich == t.supportRichText && e.text == t.text) {
+            e.lineSpacing == t.lineSpacing && e.balance == t.balanceLines && e.rich == t.supportRichText &&
+            e.text == t.text) {
             // A new colour (not a fade of alpha) re-colours the glyphs; the layout stays.
             if (e.baseRgb != baseRgb) ResolveGlyphs(e, t.tint, baseRgb);
             return e;
@@ -367,14 +369,15 @@ struct Renderer::Impl {
         e.horizontal = t.horizontalOverflow;
         e.vertical = t.verticalOverflow;
         e.lineSpacing = t.lineSpacing;
+        e.balance = t.balanceLines;
         e.rich = t.supportRichText;
         // Characters outside any colour tag are marked, so a fade of the widget's alpha needs
         // no new layout.
         ParseRichText(t.text, t.supportRichText, Color{-1, -1, -1, -1}, styled);
         e.chain = &fonts.ChainFor(face);
         ChainMetrics metrics(fonts, *e.chain, pixelSize);
-        TextLayoutSettings settings{size, t.alignment, t.horizontalOverflow, t.verticalOverflow,
-                                    t.lineSpacing};
+        TextLayoutSettings settings{size,          t.alignment,   t.horizontalOverflow, t.verticalOverflow,
+                                    t.lineSpacing, t.balanceLines};
         LayoutText(styled, metrics, settings, e.layout);
         ResolveGlyphs(e, t.tint, baseRgb);
         if (stats) ++stats->textLayouts;
@@ -504,6 +507,7 @@ Vector2 MeasureText(const Text& t, float width) {
     settings.size = {width < 0 ? 0 : width, 0};
     settings.horizontalOverflow = width < 0 ? HorizontalWrapMode::Overflow : HorizontalWrapMode::Wrap;
     settings.verticalOverflow = VerticalWrapMode::Overflow;
+    settings.balance = t.balanceLines;
     settings.lineSpacing = t.lineSpacing;
     LayoutText(chars, metrics, settings, result);
     return result.preferredSize;

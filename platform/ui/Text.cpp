@@ -17,4 +17,9 @@ float Text::PreferredHeight() const {
     return m(*this, horizontalOverflow == HorizontalWrapMode::Wrap ? width : -1).y;
 }
 
+Vector2 Text::PreferredSize(float width) const {
+    const Measurer& m = MeasurerStorage();
+    return m ? m(*this, width) : Vector2{};
+}
+
 } // namespace kami

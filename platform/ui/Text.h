@@ -26,33 +26,44 @@ public:
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+    // Wrapped lines as even as the width allows (speech bubbles), instead of each filled in turn.
+    bool balanceLines = false;
 
-    // The family of texts that name none. It starts as the Japanese face of the CJK family,
-    // which draws English and Japanese well; the game switches it to the Traditional Chinese
-    // face ("Noto Sans CJK TC") while the language is Chinese.
+    // The family of texts that name none. Until the game installs a chooser it is the Japanese
+    // face of the CJK family, which draws English and Japanese well; the game's chooser follows
+    // the language, so that Chinese is drawn with the Traditional Chinese face and its own glyph
+    // forms. Asked at every layout: whatever changes the language changes the face.
     static constexpr const char* japaneseFamily = "Noto Sans CJK JP";
     static constexpr const char* chineseFamily = "Noto Sans CJK TC";
-    static void SetDefaultFamily(std::string family) { DefaultFamilyStorage() = std::move(family); }
+    using FamilyChooser = const std::string& (*)();
+    static void SetDefaultFamilyChooser(FamilyChooser chooser) { ChooserStorage() = chooser; }
 
     // The size the text needs in canvas units: its widest line unwrapped, and its height when
     // wrapped inside the rect's current width (what a bubble that fits its text is sized by).
     // Zero until a renderer has installed a measurer.
     [[nodiscard]] float PreferredWidth() const;
     [[nodiscard]] float PreferredHeight() const;
+    // The size the text needs when wrapped in `width` (negative: unwrapped): its widest line and
+    // its height.
+    [[nodiscard]] Vector2 PreferredSize(float width) const;
     // Installed by the renderer: lays `text` out at scale 1 in `width` (negative: no wrapping)
     // and returns the size it needs.
     using Measurer = std::function<Vector2(const Text& text, float width)>;
     static void SetMeasurer(Measurer m) { MeasurerStorage() = std::move(m); }
-    [[nodiscard]] static const std::string& DefaultFamily() { return DefaultFamilyStorage(); }
+    [[nodiscard]] static const std::string& DefaultFamily() {
+        static const std::string fallback = japaneseFamily;
+        const FamilyChooser chooser = ChooserStorage();
+        return chooser ? chooser() : fallback;
+    }
 
 private:
     static Measurer& MeasurerStorage() {
         static Measurer m;
         return m;
     }
-    static std::string& DefaultFamilyStorage() {
-        static std::string family = japaneseFamily;
-        return family;
+    static FamilyChooser& ChooserStorage() {
+        static FamilyChooser chooser = nullptr;
+        return chooser;
     }
 };
 

@@ -90,14 +90,107 @@ bool InList(char32_t c, std::u32string_view list) {
     return list.find(c) != std::u32string_view::npos;
 }
 
-bool CanBreakBefore(const std::vector<StyledChar>& chars, std::size_t i) {
+bool IsKatakana(char32_t c) {
+    return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC || (c >= 0x31F0 && c <= 0x31FF) ||
+           (c >= 0xFF66 && c <= 0xFF9F);
+}
+bool IsHiragana(char32_t c) {
+    return c >= 0x3041 && c <= 0x309F;
+}
+bool IsKanji(char32_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == 0x3005 ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// How good a break before chars[i] is. Japanese (a text with kana in it) is broken at phrase
+// starts: where a word of kanji or katakana begins after kana or after another script. Inside a
+// katakana word, between a kanji and the kana that follow it (okurigana, particles), inside a
+// run of kana or of kanji, a break is only taken when the line offers no phrase start.
+enum class Break { None, Weak, Good };
+
+Break BreakBefore(const std::vector<StyledChar>& chars, std::size_t i, bool japanese) {
     char32_t prev = chars[i - 1].codepoint, cur = chars[i].codepoint;
-    if (IsSpace(cur)) return false;
-    if (IsNoLineStart(cur)) return false;
-    if (IsSpace(prev)) return true;
-    if (IsNoLineEnd(prev)) return false;
-    if (IsCjkBreakable(prev) || IsCjkBreakable(cur)) return true;
-    return prev == '-' && cur != '-';
+    if (IsSpace(cur)) return Break::None;
+    if (IsNoLineStart(cur)) return Break::None;
+    if (IsSpace(prev)) return Break::Good;
+    if (IsNoLineEnd(prev)) return Break::None;
+    if (IsCjkBreakable(prev) || IsCjkBreakable(cur)) {
+        if (!japanese) return Break::Good;
+        const bool prevWord = IsKanji(prev) || IsKatakana(prev) || IsHiragana(prev);
+        if (!prevWord) return Break::Good; // after punctuation or a Latin word
+        if (IsKatakana(cur)) return IsKatakana(prev) ? Break::Weak : Break::Good;
+        if (IsKanji(cur)) return IsKanji(prev) ? Break::Weak : Break::Good;
+        if (IsHiragana(cur)) return Break::Weak; // okurigana, particles, the rest of a kana word
+        return Break::Good;
+    }
+    return prev == '-' && cur != '-' ? Break::Good : Break::None;
+}
+
+struct Line {
+    std::size_t begin, end;
+    float width;
+};
+
+// Breaks the text into lines no wider than `maxWidth` (when wrapping): at the last good break
+// that fits, else the last weak one, else inside the word. Returns how many breaks were not good.
+int BreakLines(const std::vector<StyledChar>& chars, const std::vector<float>& advances, bool wrap,
+               float maxWidth, bool japanese, std::vector<Line>& lines) {
+    const std::size_t n = chars.size();
+    lines.clear();
+    auto visibleWidth = [&](std::size_t b, std::size_t e) {
+        while (e > b && IsSpace(chars[e - 1].codepoint))
+            --e;
+        float w = 0;
+        for (std::size_t k = b; k < e; ++k)
+            w += advances[k];
+        return w;
+    };
+    int poor = 0;
+    std::size_t lineStart = 0;
+    std::size_t lastGood = 0, lastWeak = 0;
+    float width = 0;
+    bool wrapped = false; // the current line began at a wrap (leading spaces are dropped)
+    for (std::size_t i = 0; i < n; ++i) {
+        if (wrapped && i == lineStart && IsSpace(chars[i].codepoint)) {
+            ++lineStart;
+            continue;
+        }
+        char32_t c = chars[i].codepoint;
+        if (c == '\n') {
+            lines.push_back({lineStart, i, visibleWidth(lineStart, i)});
+            lineStart = i + 1;
+            lastGood = lastWeak = lineStart;
+            width = 0;
+            wrapped = false;
+            continue;
+        }
+        if (i > lineStart) {
+            const Break b = BreakBefore(chars, i, japanese);
+            if (b == Break::Good) lastGood = i;
+            if (b == Break::Weak) lastWeak = i;
+        }
+        if (wrap && i > lineStart && !IsSpace(c) && width + advances[i] > maxWidth + 0.01f) {
+            std::size_t brk;
+            if (lastGood > lineStart)
+                brk = lastGood;
+            else if (lastWeak > lineStart)
+                brk = lastWeak, ++poor;
+            else if (IsNoLineStart(c)) {
+                width += advances[i]; // hangs past the edge rather than starting the next line
+                continue;
+            } else
+                brk = i, ++poor;
+            lines.push_back({lineStart, brk, visibleWidth(lineStart, brk)});
+            lineStart = lastGood = lastWeak = brk;
+            wrapped = true;
+            width = 0;
+            i = brk - 1; // re-measure the carried characters on the new line
+            continue;
+        }
+        width += advances[i];
+    }
+    lines.push_back({lineStart, n, visibleWidth(lineStart, n)});
+    return poor;
 }
 
 } // namespace
@@ -151,65 +244,32 @@ void LayoutText(const std::vector<StyledChar>& chars, GlyphMetrics& metrics,
     const bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap;
     const float maxWidth = std::max(0.0f, settings.size.x);
 
-    struct Line {
-        std::size_t begin, end;
-        float width;
-    };
     // Kept across calls on this thread: no allocation once warmed up.
     thread_local std::vector<Line> lines;
+    thread_local std::vector<Line> tried;
     thread_local std::vector<float> advances;
-    lines.clear();
     advances.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        advances[i] = chars[i].codepoint == '\n' ? 0 : metrics.Advance(chars[i].codepoint);
-
-    auto visibleWidth = [&](std::size_t b, std::size_t e) {
-        while (e > b && IsSpace(chars[e - 1].codepoint))
-            --e;
-        float w = 0;
-        for (std::size_t k = b; k < e; ++k)
-            w += advances[k];
-        return w;
-    };
-
-    std::size_t lineStart = 0;
-    std::size_t lastBreak = 0;
-    float width = 0;
-    bool wrapped = false; // the current line began at a wrap (leading spaces are dropped)
+    bool japanese = false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (wrapped && i == lineStart && IsSpace(chars[i].codepoint)) {
-            ++lineStart;
-            continue;
-        }
-        char32_t c = chars[i].codepoint;
-        if (c == '\n') {
-            lines.push_back({lineStart, i, visibleWidth(lineStart, i)});
-            lineStart = i + 1;
-            lastBreak = lineStart;
-            width = 0;
-            wrapped = false;
-            continue;
-        }
-        if (i > lineStart && CanBreakBefore(chars, i)) lastBreak = i;
-        if (wrap && i > lineStart && !IsSpace(c) && width + advances[i] > maxWidth + 0.01f) {
-            std::size_t brk;
-            if (lastBreak > lineStart)
-                brk = lastBreak;
-            else if (IsNoLineStart(c)) {
-                width += advances[i]; // hangs past the edge rather than starting the next line
-                continue;
-            } else
-                brk = i;
-            lines.push_back({lineStart, brk, visibleWidth(lineStart, brk)});
-            lineStart = lastBreak = brk;
-            wrapped = true;
-            width = 0;
-            i = brk - 1; // re-measure the carried characters on the new line
-            continue;
-        }
-        width += advances[i];
+        const char32_t c = chars[i].codepoint;
+        advances[i] = c == '\n' ? 0 : metrics.Advance(c);
+        japanese = japanese || IsHiragana(c) || IsKatakana(c);
     }
-    lines.push_back({lineStart, n, visibleWidth(lineStart, n)});
+    const int poor = BreakLines(chars, advances, wrap, maxWidth, japanese, lines);
+    if (wrap && settings.balance && lines.size() > 1) {
+        // The narrowest width that still needs no more lines and no worse breaks: every line as
+        // long as the others allow, so that no last line is left with a single word.
+        auto fits = [&](float w) {
+            return BreakLines(chars, advances, true, w, japanese, tried) <= poor &&
+                   tried.size() <= lines.size();
+        };
+        float lo = 0, hi = maxWidth;
+        for (int step = 0; step < 16 && hi - lo > 0.5f; ++step) {
+            const float mid = (lo + hi) * 0.5f;
+            (fits(mid) ? hi : lo) = mid;
+        }
+        if (fits(hi) && tried.size() == lines.size()) std::swap(lines, tried);
+    }
 
     const float fontLine = metrics.LineHeight();
     const float step = fontLine * settings.lineSpacing;

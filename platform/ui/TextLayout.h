@@ -49,6 +49,9 @@ struct TextLayoutSettings {
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
     float lineSpacing = 1;
+    // Wrapped lines as even as the width allows (the fewest lines, the widest as narrow as it
+    // can be) instead of each filled in turn.
+    bool balance = false;
 };
 
 struct TextLayoutResult {
@@ -61,7 +64,9 @@ struct TextLayoutResult {
 // Lays out styled characters: explicit line breaks, wrapping inside the width at spaces and
 // between CJK characters, never inside a Latin word (a word longer than a line is split),
 // with the usual CJK rules: closing punctuation and small kana never start a line, opening
-// brackets never end one. Colours never change where lines break.
+// brackets never end one. A text with kana in it is Japanese: it breaks where a word of kanji or
+// katakana begins, and inside a katakana word or between a kanji and its okurigana only when the
+// line offers no such place. Colours never change where lines break.
 void LayoutText(const std::vector<StyledChar>& chars, GlyphMetrics& metrics,
                 const TextLayoutSettings& settings, TextLayoutResult& result);
 

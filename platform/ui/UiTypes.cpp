@@ -34,6 +34,7 @@ KAMI_REGISTER_TYPES {
         .KAMI_FIELD(fontFamily)
         .KAMI_FIELD(fontSize)
         .KAMI_FIELD(lineSpacing)
+        .KAMI_FIELD(balanceLines)
         .KAMI_FIELD(supportRichText)
         .KAMI_FIELD(alignment)
         .KAMI_FIELD(horizontalOverflow)

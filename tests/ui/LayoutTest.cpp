@@ -188,3 +188,64 @@ TEST(TextLayout, OverflowAndLineSpacing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextLayout, BalancedLinesLeaveNoWordAlone) {
+    struct Case {
+        const char* text;
+        float width;
+        std::vector<std::string> filled, balanced;
+    };
+    const std::vector<Case> cases = {
+        // filled in turn, the last line takes the one word left over
+        {"My alarm clock didn't ring. It always rings.",
+         400,
+         {"Myalarmclockdidn'tring.Italways", "rings."},
+         {"Myalarmclockdidn't", "ring.Italwaysrings."}},
+        {"aaaa bbbb cccc dddd eeee", 200, {"aaaabbbbccccdddd", "eeee"}, {"aaaabbbbcccc", "ddddeeee"}},
+        {"我的鬧鐘沒有響。它每天都會響的。",
+         300,
+         {"我的鬧鐘沒有響。它每天都會響", "的。"},
+         {"我的鬧鐘沒有響。", "它每天都會響的。"}},
+        // one line stays one line; a line break the text asks for stays
+        {"Stay at home?", 400, {"Stayathome?"}, {"Stayathome?"}},
+        {"aaaa bbbb\ncc", 400, {"aaaabbbb", "cc"}, {"aaaabbbb", "cc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextLayoutSettings s;
+        s.size = {c.width, 1000};
+        EXPECT_EQ(Lines(Layout(c.text, c.width, s)), c.filled);
+        s.balance = true;
+        const TextLayoutResult r = Layout(c.text, c.width, s);
+        EXPECT_EQ(Lines(r), c.balanced);
+        EXPECT_LE(r.preferredSize.x, c.width);
+    }
+}
+
+TEST(TextLayout, JapaneseBreaksWherePhrasesStartWhenTheLineOffersOne) {
+    struct Case {
+        const char* text;
+        float width;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        // not inside ウイルス (katakana word) when the phrase start before it fits
+        {"新しいウイルスのため", 140, {"新しい", "ウイルスのため"}},
+        // not between 鳴 and its okurigana らなかった
+        {"時計が鳴らなかった", 120, {"時計が", "鳴らなかった"}},
+        // a phrase start after punctuation is as good
+        {"今はダメ、ユウ。目覚まし", 200, {"今はダメ、ユウ。", "目覚まし"}},
+        // no phrase start in the line: the weak break is taken rather than overflowing
+        {"ダヴォデデレザダ", 100, {"ダヴォデデ", "レザダ"}},
+        // Chinese has no kana: any place between two characters is as good as any other
+        {"由於新型病毒從今天起", 140, {"由於新型病毒從", "今天起"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Lines(Layout(c.text, c.width)), c.lines);
+    }
+}
+
+} // namespace

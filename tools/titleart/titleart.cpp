@@ -105,10 +105,11 @@ int main(int argc, char** argv) {
         if (!pen.d.empty()) paths += "  <path d=\"" + pen.d + "Z\"/>\n";
         pen.ox += face->glyph->advance.x * scale / 64;
     }
-    std::printf("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" viewBox=\"0 0 %g %g\">\n"
-                "<g fill=\"%s\" fill-rule=\"nonzero\" stroke=\"%s\" stroke-width=\"3\" stroke-linejoin=\"round\">\n"
-                "%s</g>\n</svg>\n",
-                w, h, w, h, argv[6], argv[7], paths.c_str());
+    std::printf(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" viewBox=\"0 0 %g %g\">\n"
+        "<g fill=\"%s\" fill-rule=\"nonzero\" stroke=\"%s\" stroke-width=\"3\" stroke-linejoin=\"round\">\n"
+        "%s</g>\n</svg>\n",
+        w, h, w, h, argv[6], argv[7], paths.c_str());
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
     return 0;
