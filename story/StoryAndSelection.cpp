@@ -186,7 +186,9 @@ void SelectStoryScript::SetContents() {
 }
 
 void SelectStoryScript::SwitchChapter(int dir) {
+    // A turn already asked for (its trigger not taken up yet) counts as animating too.
     kami::Animator* card = selectStoryAnim.Get();
+    if (setContent) return;
     if (card && (card->HasPendingRequest() || card->GetCurrentAnimatorStateInfo(0).normalizedTime < 1))
         return;
     const int last = std::max(1, LastChapter());
