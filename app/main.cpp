@@ -10,6 +10,7 @@
 #include "platform/services/MainThreadQueue.h"
 #include "platform/settings/Settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,14 +23,19 @@ namespace {
 class OutsideWorld final : public kami::EngineSystem {
 public:
     void BeginFrame() override {
+        auto start = std::chrono::steady_clock::now();
         kami::Network::Poll();
         kami::PlatformServices::Poll();
+        lastMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
+    // How long the last frame's network and services work took.
+    double lastMs = 0;
 };
 OutsideWorld outsideWorld;
 
-// With `diagnostics.frameReport` set, the time from one frame's start to the next is watched and
-// the longest is reported at exit: a frame the player waits for, whatever held it up.
+// With `diagnostics.frameReport` set, the time from one frame's start to the next is watched: each
+// frame over 50 ms is told as it happens, and the longest is reported at exit (a frame the player
+// waits for, whatever held it up), with the longest network and services work of a frame.
 class FrameWatch final : public kami::EngineSystem {
 public:
     void BeginFrame() override {
@@ -40,15 +46,22 @@ public:
                 longest = ms;
                 longestAt = frames;
             }
-            if (ms > 50.0) ++over50;
+            if (ms > 50.0) {
+                ++over50;
+                std::fprintf(stderr, "frame %lld took %.1f ms\n", frames, ms);
+            }
         }
+        // The outside world's work of this frame ran just before (it was added first).
+        longestNetwork = std::max(longestNetwork, outsideWorld.lastMs);
         last = now;
         ++frames;
     }
     void Report() const {
         if (frames == 0) return;
-        std::fprintf(stderr, "frames: %lld, longest %.1f ms (frame %lld), over 50 ms: %lld\n", frames,
-                     longest, longestAt, over50);
+        std::fprintf(stderr,
+                     "frames: %lld, longest %.1f ms (frame %lld), over 50 ms: %lld; longest network work "
+                     "in a frame %.1f ms\n",
+                     frames, longest, longestAt, over50, longestNetwork);
     }
 
 private:
@@ -57,6 +70,7 @@ private:
     long long longestAt = 0;
     long long over50 = 0;
     double longest = 0;
+    double longestNetwork = 0;
 };
 FrameWatch frameWatch;
 

@@ -780,6 +780,23 @@ void NewGameManager::KamishibaiAnim(KTriggers trigger, KTriggers playLater, UITy
     playlateCO = StartRoutine(Curtain(trigger, playLater));
 }
 
+// The curtain's current state has played through, or `deadline` has passed (a missing or looping
+// state never keeps the game waiting on the curtain).
+bool NewGameManager::CurtainPlayedThrough(double deadline, const char* state) const {
+    kami::Animator* curtain = kamishibaiAnim.Get();
+    if (!curtain || curtain->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1) return true;
+    if (GetEngine().time.time < deadline) return false;
+    kami::Log::Once(std::string("curtain-") + state, kami::LogLevel::Warning,
+                    std::string("the curtain's \"") + state + "\" did not play through in time; going on");
+    return true;
+}
+
+double NewGameManager::CurtainDeadline() const {
+    kami::Animator* curtain = kamishibaiAnim.Get();
+    const float length = curtain ? curtain->GetCurrentAnimatorStateInfo(0).length : 0;
+    return GetEngine().time.time + std::min(5.0, static_cast<double>(length) + 1.0);
+}
+
 kami::Routine NewGameManager::Curtain(KTriggers trigger, KTriggers playLater) {
     if (generalUIScript) generalUIScript->HideTapBtn();
     if (delayedStartScene > 0) {
@@ -791,19 +808,8 @@ kami::Routine NewGameManager::Curtain(KTriggers trigger, KTriggers playLater) {
     if (kamishibaiAnim) kamishibaiAnim->Play(TriggerName(trigger));
     co_await kami::NextFrame{};
     {
-        kami::Animator* curtain = kamishibaiAnim.Get();
-        const float length = curtain ? curtain->GetCurrentAnimatorStateInfo(0).length : 0;
-        const double deadline = GetEngine().time.time + std::min(5.0, static_cast<double>(length) + 1.0);
-        while (true) {
-            curtain = kamishibaiAnim.Get();
-            if (!curtain || curtain->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1) break;
-            if (GetEngine().time.time >= deadline) {
-                kami::Log::Once("curtain-close", kami::LogLevel::Warning,
-                                "the curtain's \"Close\" did not play through in time; going on");
-                break;
-            }
-            co_await kami::NextFrame{};
-        }
+        const double deadline = CurtainDeadline();
+        co_await kami::WaitUntil([this, &deadline] { return CurtainPlayedThrough(deadline, "Close"); });
     }
     // Behind the closed curtain.
     Show(mainMenuRT, false);
@@ -837,6 +843,13 @@ kami::Routine NewGameManager::Curtain(KTriggers trigger, KTriggers playLater) {
 
     // Opening.
     if (kamishibaiAnim) kamishibaiAnim->Play(TriggerName(playLater));
+    if (!kamishibaiCut && currentScene) {
+        // The next scene's first line is typed on an open stage, not over the curtain.
+        storyOnGoing = false;
+        co_await kami::NextFrame{};
+        const double deadline = CurtainDeadline();
+        co_await kami::WaitUntil([this, &deadline] { return CurtainPlayedThrough(deadline, "Open"); });
+    }
     playlateCO = {};
     if (!kamishibaiCut) {
         if (NewSceneScript* scene = currentScene.Get()) {

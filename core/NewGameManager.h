@@ -196,6 +196,8 @@ private:
     kami::Routine RestartScreen();
     kami::Routine InternetCheck(bool manual);
     kami::Routine Curtain(KTriggers trigger, KTriggers playLater);
+    [[nodiscard]] double CurtainDeadline() const;
+    [[nodiscard]] bool CurtainPlayedThrough(double deadline, const char* state) const;
     kami::Routine WaitAndEndScene();
     void PlaceTiles(bool show);
 

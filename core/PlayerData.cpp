@@ -1,6 +1,5 @@
 #include "core/PlayerData.h"
 
-#include "core/NewGameManager.h"
 #include "core/SaveLoadManager.h"
 #include "platform/nrbf/GraphBuilder.h"
 #include "platform/nrbf/ValueAccess.h"
@@ -290,7 +289,7 @@ std::shared_ptr<PlayerData> Reading::Record(const nrbf::Object& obj, PlayerData*
 
 } // namespace
 
-void PlayerData::SaveData(DataType type) {
+void PlayerData::SaveData(DataType type, const ChapterProgress& chapters) {
     switch (type) {
     case DataType::Consumables:
         for (std::size_t i = 0; i < consumable.size() && i < 3; ++i)
@@ -305,15 +304,15 @@ void PlayerData::SaveData(DataType type) {
         break;
     case DataType::DudodoruzoGame:
         filmDay = kami::DateTime::Now();
-        chapter[0] = NewGameManager::currentLevel;
-        chapter[1] = NewGameManager::currentLevel;
+        chapter[0] = chapters.current;
+        chapter[1] = chapters.current;
         break;
     default:
         break;
     }
 }
 
-void PlayerData::LoadData(DataType type) {
+void PlayerData::LoadData(DataType type, ChapterProgress& chapters) {
     switch (type) {
     case DataType::Chapter:
         if (chapter[0] == 0) chapter[0] = 1;
@@ -322,8 +321,8 @@ void PlayerData::LoadData(DataType type) {
         if (!collecatableItems) collecatableItems.emplace();
         // currentLevel indexes the chapter instances: a stored 0 (a file saved before any load)
         // or a chapter the game no longer has must not reach there.
-        NewGameManager::currentLevel = std::clamp(chapter[0], 1, std::max(1, SaveLoadManager::chapterCount));
-        NewGameManager::ublockedLevels = chapter[1];
+        chapters.current = std::clamp(chapter[0], 1, std::max(1, SaveLoadManager::chapterCount));
+        chapters.unlocked = chapter[1];
         break;
     default:
         break;

@@ -16,6 +16,13 @@ struct Object;
 class GraphBuilder;
 } // namespace kami::nrbf
 
+// The chapter the player is in and the last chapter open to them, as the game keeps them while it
+// runs; the record stores them on save and gives them back on load.
+struct ChapterProgress {
+    std::int32_t current = 1;
+    std::int32_t unlocked = 1;
+};
+
 // The player's whole progress: the one record of the save file, nested in itself for the three
 // save slots. Members in declaration order, which is also their order in the file. Arrays have the
 // lengths the record has always been created with; a record read from a file gets arrays that came
@@ -97,8 +104,8 @@ public:
     std::optional<std::vector<std::int32_t>> completedSituations = std::vector<std::int32_t>{};
 
     // What a section does to the record before it is saved and after it is loaded.
-    void SaveData(DataType type);
-    void LoadData(DataType type);
+    void SaveData(DataType type, const ChapterProgress& chapters);
+    void LoadData(DataType type, ChapterProgress& chapters);
     void SaveInfluence();
     void LoadInfluence();
 

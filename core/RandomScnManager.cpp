@@ -22,5 +22,6 @@ kami::Component* RandomScnManager::CurrentScnGroup(bool setNull) {
 KAMI_REGISTER_TYPES {
     kami::Register<RandomScnManager>("RandomScnManager")
         .KAMI_STATIC(sceneObtained)
-        .KAMI_STATIC(missionAssigned);
+        .KAMI_STATIC(missionAssigned)
+        .KAMI_STATIC(missionCount);
 }

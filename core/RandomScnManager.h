@@ -9,6 +9,9 @@ class RandomScnManager final : public kami::Component {
 public:
     static inline bool sceneObtained = false;
     static inline SituationScript::SituationNames missionAssigned = SituationScript::SituationNames::None;
+    // 0: the mission group is due.
+    static inline int missionCount = 0;
+    static void SetMissionCount(int i) { missionCount = i; }
 
     kami::Ref<kami::Component> currentGroup;
 

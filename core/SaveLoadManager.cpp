@@ -1,6 +1,5 @@
 #include "core/SaveLoadManager.h"
 
-#include "core/NewGameManager.h"
 #include "platform/engine/Log.h"
 #include "platform/nrbf/GraphBuilder.h"
 #include "platform/nrbf/Reader.h"
@@ -123,20 +122,20 @@ std::shared_ptr<PlayerData> SaveLoadManager::Deserialize(std::string_view bytes,
     return PlayerData::FromGraph(*graph.root, error);
 }
 
-bool SaveLoadManager::SavePlayer(PlayerData::DataType type) {
+bool SaveLoadManager::SavePlayer(PlayerData::DataType type, ChapterProgress& chapters) {
     if (type == PlayerData::DataType::All) ResetCP();
     bool fresh = false;
     if (!latestData) {
         // A save before the first load must not replace the player's file with an empty record.
         std::error_code ec;
         if (fs::exists(SaveFilePath(), ec) || fs::exists(BackupFilePath(), ec)) {
-            LoadPlayer(PlayerData::DataType::DudodoruzoGame);
+            LoadPlayer(PlayerData::DataType::DudodoruzoGame, chapters);
         } else {
             latestData = std::make_shared<PlayerData>();
             fresh = true;
         }
     }
-    if (!fresh) latestData->SaveData(type);
+    if (!fresh) latestData->SaveData(type, chapters);
     std::string error;
     auto bytes = Serialize(*latestData, &error);
     if (!bytes) {
@@ -151,17 +150,17 @@ bool SaveLoadManager::SavePlayer(PlayerData::DataType type) {
     return true;
 }
 
-void SaveLoadManager::LoadPlayer(PlayerData::DataType type) {
+void SaveLoadManager::LoadPlayer(PlayerData::DataType type, ChapterProgress& chapters) {
     if (auto record = ReadFromDisk()) {
         latestData = std::move(record);
-        latestData->LoadData(type);
+        latestData->LoadData(type, chapters);
     } else {
         latestData = std::make_shared<PlayerData>();
         latestData->currentSaveInt = 0;
         for (auto& slot : latestData->otherSaveFiles)
             slot = std::make_shared<PlayerData>();
     }
-    NewGameManager::currentLevel = std::clamp(NewGameManager::currentLevel, 1, std::max(1, chapterCount));
+    chapters.current = std::clamp(chapters.current, 1, std::max(1, chapterCount));
 }
 
 void SaveLoadManager::ResetCP() {
@@ -172,7 +171,7 @@ void SaveLoadManager::ResetCP() {
     kami::Preferences::Save();
 }
 
-PlayerData& SaveLoadManager::LatestData() {
-    if (!latestData) LoadPlayer(PlayerData::DataType::DudodoruzoGame);
+PlayerData& SaveLoadManager::LatestData(ChapterProgress& chapters) {
+    if (!latestData) LoadPlayer(PlayerData::DataType::DudodoruzoGame, chapters);
     return *latestData;
 }

@@ -24,12 +24,19 @@ public:
     static inline int chapterCount = 4;
 
     // Returns whether the file was written; a failure is logged and leaves the old file whole.
-    static bool SavePlayer(PlayerData::DataType type);
-    static void LoadPlayer(PlayerData::DataType type);
+    // A save before the first load loads the file first, which sets `chapters` from it.
+    static bool SavePlayer(PlayerData::DataType type, ChapterProgress& chapters);
+    static void LoadPlayer(PlayerData::DataType type, ChapterProgress& chapters);
     static void ResetCP();
 
     // The live record, loaded (with the story's section) on first need, so that a component
     // that reads it early never finds it absent.
+    [[nodiscard]] static PlayerData& LatestData(ChapterProgress& chapters);
+
+    // The same with the game manager's current and unlocked chapter; these are defined with the
+    // game (GameSave.cpp), so the save library and its tools do not depend on it.
+    static bool SavePlayer(PlayerData::DataType type);
+    static void LoadPlayer(PlayerData::DataType type);
     [[nodiscard]] static PlayerData& LatestData();
 
     // The serialised record, as in the save file and the cloud save.

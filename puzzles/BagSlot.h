@@ -13,6 +13,8 @@ public:
     static inline int itemCount = 0;
     static inline int maxCount = 4;
 
+    [[nodiscard]] static bool CheckBagFull() { return bagFull; }
+
     // Puts the item into this slot (as the slot's child).
     void AddToInventory(GameItem* gameItem, bool silent);
     // Empties the slot.

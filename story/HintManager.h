@@ -4,25 +4,36 @@
 #include "puzzles/GameItem.h"
 #include "story/NewNotify.h"
 
-// The hint service. The game core resets the hint state and updates the hint button; both
-// are still to be built. Until then they count their calls.
+namespace kami {
+class Button;
+}
+
+// The hint button: events of the game queue a hint; the next frame the button shows, and
+// pressing it asks or tells that hint through the notification box. With hints switched off
+// only the ordinary hints get through, never the obvious ones.
 class HintManager final : public kami::Component {
 public:
-    int resetCount = 0;
-    int hintBtnUpdates = 0;
-    void ResetHint() { ++resetCount; }
-    void SetHintBtn() { ++hintBtnUpdates; }
+    using HintType = NewNotify::HintType;
 
+    kami::Ref<NewNotify> notifyScript;
+    kami::Ref<kami::Button> newHintBtn;
     static inline bool hintToMM = false;
     static inline bool hintsEnabled = true;
-    static inline NewNotify::HintType hintType = NewNotify::HintType::None;
-    static inline NewNotify::HintType obviousHint = NewNotify::HintType::None;
-    static inline int hintsQueued = 0;
-    static void SetHintType(NewNotify::HintType type, NewNotify::HintType obviousType,
-                            GameItem::GameItemNames) {
-        hintType = type;
-        obviousHint = obviousType;
-        ++hintsQueued;
-    }
+    static inline HintType obviousHint = HintType::None;
+    static inline HintType hintType = HintType::None;
+    HintType displayHintType = HintType::None;
+    bool displaySelfReset = false;
+
+    static void SetHintType(HintType type, HintType obviousType, GameItem::GameItemNames itemName);
+    void ShowHint();
+    void ResetHint();
+    void SetHintBtn();
     static void SetHintMM(bool b) { hintToMM = b; }
+
+    void Start() override;
+    void Update() override;
+
+private:
+    void ShowButton(bool on);
+    [[nodiscard]] bool ButtonShown() const;
 };

@@ -244,12 +244,14 @@ void NewMainMenuScript::LateUpdate() {
     if (!isInitiated) return;
     NewGameManager* gm = NewGameManager::instance.Get();
     // 1. The menu music comes back whenever nothing plays, but not while the game is in the
-    // background (it would start behind the player's back).
+    // background (it would start behind the player's back), nor while the curtain hands over to
+    // a chapter: a request then would wait for the curtain and replace the chapter's own music.
     const StartMusicSingleton* startMusic = StartMusicSingleton::instance.Get();
     const bool startPlaying = startMusic && startMusic->aS && startMusic->aS->isPlaying();
     const bool musicPlaying = gameManagerAs && gameManagerAs->isPlaying();
     const bool sfxPlaying = sfxManager && sfxManager->isPlaying();
-    if (!startPlaying && !musicPlaying && !sfxPlaying && hasFocus) {
+    const bool curtainRunning = gm && gm->playKamishibai;
+    if (!startPlaying && !musicPlaying && !sfxPlaying && hasFocus && !curtainRunning) {
         if (gm) gm->SetBGM(mmBGM, true, 2);
         if (GeneralUIScript::loadingState == GeneralUIScript::LoadingState::NowLoading)
             GeneralUIScript::LoadingScene(GeneralUIScript::LoadingState::End);

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/EnumList.h"
+#include "platform/engine/Node.h"
 #include "story/DialogueScript.h"
 
 #include <memory>

@@ -2,9 +2,17 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/EnumList.h"
+#include "puzzles/GameItem.h"
+#include "story/NewNotify.h"
 
-// A hidden situation placed in a scene. The game core completes situations and reads their
-// monologues through it; the rest is still to be built.
+#include <vector>
+
+class DialogueScript;
+class NewDialogueManager;
+
+// A hidden situation placed in a scene: the objects it switches on when it becomes available, a
+// private monologue read one whole line per tap, the gate in that monologue where it waits for
+// its puzzle, and the item it awards when completed. Only the completed names persist.
 class SituationScript final : public kami::Component {
 public:
     KAMI_ENUM(SituationNames, None = 0, FindShaeOnTitle = 1, EnteredKamishibai = 2, GetFlashlightWinDemon = 3,
@@ -16,14 +24,50 @@ public:
               Q03_A_Done = 19, Q03Done = 20, Q04_A_Done = 21, Q04Done = 22);
     KAMI_ENUM(SituationCondition, None = 0, HitCounts = 1, SolvePuzzle = 2, GetItem = 3);
 
+    // ---- designer fields, in the order the designer sees them
+    kami::Ref<NewDialogueManager> privateDM;
+    std::vector<kami::Ref<DialogueScript>> dScripts;
+    SituationCondition condition = SituationCondition::None;
+    SituationNames requireThisSituation = SituationNames::None;
+    bool justEnable = false;
+    kami::Ref<DialogueScript> initiateAction;
+    std::vector<kami::Ref<kami::Node>> goToEnableOnInit;
+    NewNotify::HintType hasHint = NewNotify::HintType::None;
+    NewNotify::HintType obviousHint = NewNotify::HintType::None;
+    GameItem::GameItemNames itemObtained = GameItem::GameItemNames::None;
+    bool enableObjectsWhenEnabled = false;
+    bool solveWhenEnabled = false;
+    kami::Ref<GameItem> gItemReward;
     SituationNames situationName = SituationNames::None;
-    bool completed = false;
-    int monologueReads = 0;
+    std::vector<kami::Ref<kami::Node>> goToDisableAtEnd;
+    bool solved = false;
+    kami::Ref<SituationScript> switchBetweenThisScript;
+    bool doNotEnableThis = false;
+    // ---- runtime fields
+    bool initiated = false;
+    int dialogueClicks = 0;
+    bool readDialogueOnTap = false;
+    bool disableMainMenuTitle = true;
+    bool cutOff = false;
 
-    // Records the situation as completed.
+    void EnableSituation();
+    // Starts or resumes the monologue; `puzzleSolved` resumes it at its gate.
+    void ReadMonologue(bool puzzleSolved);
     void Completed();
-    void ReadMonologue(bool fromAction) {
-        (void)fromAction;
-        ++monologueReads;
-    }
+    [[nodiscard]] bool CheckRequirements() const;
+    // True when `name` is in the player's completed situations.
+    [[nodiscard]] static bool IsCompleted(SituationNames name);
+
+    void Start() override;
+    void OnEnable() override;
+    void Update() override;
+
+private:
+    // One step of reading; returns false when the step ended the reading (at the gate, at a
+    // cut-off mark, or at the end).
+    bool ReadDialogueOnTap(bool puzzleSolved);
+    void SetObjects(bool on) const;
+    void EndReading();
+    // Ends the reading after the last line and completes the situation.
+    void Finish();
 };

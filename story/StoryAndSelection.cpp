@@ -64,7 +64,8 @@ void StoryScript::Awake() {
 }
 
 std::string StoryScript::GetName() const {
-    return AtLanguage(storyName);
+    // Read from the three names themselves, so a name set after creation is the one given.
+    return AtLanguage({storyNameE, storyNameC, storyNameJP});
 }
 
 void StoryScript::ShowContents(int selectedInt) {

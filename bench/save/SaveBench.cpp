@@ -1,6 +1,5 @@
 // Saving and loading the player record with three filled slots: the whole service (file written
 // atomically with a backup, and flushed to disk), and the serialisation alone.
-#include "core/NewGameManager.h"
 #include "core/SaveLoadManager.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
@@ -13,6 +12,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+ChapterProgress chapters;
 
 std::shared_ptr<PlayerData> FilledRecord(int depth) {
     auto r = std::make_shared<PlayerData>();
@@ -39,8 +40,8 @@ struct DataDirectory {
         kami::PersistentData::SetDirectory(dir);
         kami::Preferences::Reload();
         SaveLoadManager::latestData = FilledRecord(0);
-        NewGameManager::currentLevel = 3;
-        SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame);
+        chapters.current = 3;
+        SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame, chapters);
     }
     ~DataDirectory() {
         std::error_code ec;
@@ -52,7 +53,7 @@ struct DataDirectory {
 void BM_SavePlayer(benchmark::State& state) {
     DataDirectory data;
     for (auto _ : state)
-        benchmark::DoNotOptimize(SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame));
+        benchmark::DoNotOptimize(SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame, chapters));
     state.counters["bytes"] = static_cast<double>(fs::file_size(SaveLoadManager::SaveFilePath()));
 }
 BENCHMARK(BM_SavePlayer)->Unit(benchmark::kMicrosecond);
@@ -60,7 +61,7 @@ BENCHMARK(BM_SavePlayer)->Unit(benchmark::kMicrosecond);
 void BM_LoadPlayer(benchmark::State& state) {
     DataDirectory data;
     for (auto _ : state) {
-        SaveLoadManager::LoadPlayer(PlayerData::DataType::DudodoruzoGame);
+        SaveLoadManager::LoadPlayer(PlayerData::DataType::DudodoruzoGame, chapters);
         benchmark::DoNotOptimize(SaveLoadManager::latestData.get());
     }
 }

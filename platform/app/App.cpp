@@ -1,6 +1,7 @@
 #include "platform/app/App.h"
 
 #include "platform/anim/AnimationSystem.h"
+#include "platform/app/PreferencesSystem.h"
 #include "platform/app/SdlBackend.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Log.h"
@@ -41,6 +42,7 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     engine->AddSystem(&inputSystem);
     InstallPhysics2D(*engine);
     InstallAnimation(*engine);
+    InstallPreferences(*engine);
     eventSystem = std::make_unique<EventSystem>(*engine);
     engine->AddSystem(eventSystem.get());
     // Headless runs never open a sound device; their mix follows game time.
@@ -91,7 +93,8 @@ bool App::Start() {
 
 bool App::Tick() {
     if (!backend->PumpEvents(*engine)) return false;
-    RunFrame(backend->NextFrameTime());
+    backend->Present(*engine);
+    RunFrame(backend->WaitForNextFrame());
     return !quitRequested;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace kami {
 
 class Engine;
@@ -11,9 +13,16 @@ public:
     [[nodiscard]] virtual bool Open(Engine& engine) = 0;
     // Handles pending OS events; returns false when the user closed the game.
     virtual bool PumpEvents(Engine& engine) = 0;
+    // Shows the picture of the world as the last frame left it (its destroys and screen change
+    // done), if it changed since the picture shown before. Nothing to show without a window.
+    virtual void Present(Engine&) {}
     // Blocks until the next frame is due and returns its real duration in seconds.
-    virtual double NextFrameTime() = 0;
+    virtual double WaitForNextFrame() = 0;
     virtual void Close() {}
+    // Frames put on screen so far, and when the first one was (seconds after the process
+    // started, negative before it); a backend without a screen presents none.
+    [[nodiscard]] virtual std::int64_t PresentedFrames() const { return 0; }
+    [[nodiscard]] virtual double FirstPresentAt() const { return -1; }
 };
 
 // No window, no sound device, a fixed frame time: every run is the same.
@@ -22,7 +31,7 @@ public:
     explicit HeadlessBackend(double frameTime) : frameTime(frameTime) {}
     bool Open(Engine&) override { return true; }
     bool PumpEvents(Engine&) override { return true; }
-    double NextFrameTime() override { return frameTime; }
+    double WaitForNextFrame() override { return frameTime; }
 
 private:
     double frameTime;

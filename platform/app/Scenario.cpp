@@ -1,6 +1,7 @@
 #include "platform/app/Scenario.h"
 
 #include "platform/app/App.h"
+#include "platform/app/ProcessStats.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/content/YamlValue.h"
 #include "platform/engine/Random.h"
@@ -236,6 +237,35 @@ private:
         throw StepFailure{"a value check needs equals, not, greater or less"};
     }
 
+public:
+    // Plays on for `seconds` and prints what the process cost meanwhile: CPU seconds per second,
+    // frames presented per second, resident memory (now and its peak so far) and threads.
+    void Measure(const YAML::Node& y) {
+        const std::string label = y["label"] ? y["label"].Scalar() : "measure";
+        const double seconds = y["seconds"] ? y["seconds"].as<double>() : 5.0;
+        if (!(seconds > 0)) throw StepFailure{"measure needs seconds > 0"};
+        const Backend* backend = app.GetBackend();
+        const ProcessStats before = ReadProcessStats();
+        const std::int64_t presentedBefore = backend->PresentedFrames();
+        const double until = engine().time.unscaledTime + seconds;
+        while (engine().time.unscaledTime + 1e-9 < until)
+            Frames(1);
+        const ProcessStats after = ReadProcessStats();
+        const double wall = after.sinceStart - before.sinceStart;
+        const double presents = static_cast<double>(backend->PresentedFrames() - presentedBefore);
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "measure %s: %.2f s, %.3f CPU s/s, %.1f presents/s, %.1f MiB resident (peak %.1f MiB), "
+                      "%d threads, first present %.3f s after start\n",
+                      label.c_str(), wall, wall > 0 ? (after.cpuSeconds - before.cpuSeconds) / wall : 0.0,
+                      wall > 0 ? presents / wall : 0.0, after.residentMiB, after.peakResidentMiB,
+                      after.threads, backend->FirstPresentAt());
+        measurements += line;
+    }
+
+    std::string measurements;
+
+private:
     App& app;
     std::vector<std::uint8_t> pixels;
     int pixelsWide = 0, pixelsHigh = 0;
@@ -293,6 +323,8 @@ void Runner::Run(const YAML::Node& step) {
     } else if (kind == "expect") {
         std::string found = Check(arg);
         if (!found.empty()) throw StepFailure{"found " + found};
+    } else if (kind == "measure") {
+        Measure(arg);
     } else if (kind == "screenshot") {
         if (!app.screenshot)
             throw StepFailure{"screenshots need the renderer, which this build does not have"};
@@ -303,9 +335,9 @@ void Runner::Run(const YAML::Node& step) {
         if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
         if (!app.screenshot(file.string(), error)) throw StepFailure{error};
     } else {
-        throw StepFailure{
-            "unknown step \"" + kind +
-            "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, screenshot)"};
+        throw StepFailure{"unknown step \"" + kind +
+                          "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, "
+                          "measure, screenshot)"};
     }
 }
 
@@ -389,6 +421,8 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
                 << ": bad step: " << e.msg << "\n";
             return 1;
         }
+        out << runner.measurements;
+        runner.measurements.clear();
         out << "ok   step " << index << " (line " << LineOf(step) << "): " << what << "\n";
     }
     out << "scenario passed: " << index << " steps\n";

@@ -1,5 +1,7 @@
 #include "platform/app/SdlBackend.h"
 
+#include "platform/app/ProcessStats.h"
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
@@ -207,11 +209,11 @@ bool SdlBackend::PumpEvents(Engine& e) {
     return keepRunning;
 }
 
-double SdlBackend::NextFrameTime() {
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    bool panels = ImmediateGui::HasPanels();
-    bool changed = (engine && renderer->Prepare(*engine)) || dirty || panels;
-    if (changed && engine) {
+void SdlBackend::Present(Engine& world) {
+    const bool panels = ImmediateGui::HasPanels();
+    const bool changed = (renderer && renderer->Prepare(world)) || dirty || panels;
+    presentedLast = false;
+    if (changed && renderer) {
         SDL_RenderSetViewport(sdl, nullptr);
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
@@ -224,11 +226,16 @@ double SdlBackend::NextFrameTime() {
             devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
         }
         SDL_RenderPresent(sdl);
-        ++presented;
+        if (presented++ == 0) firstPresentAt = ReadProcessStats().sinceStart;
         dirty = false;
+        presentedLast = true;
     }
+}
+
+double SdlBackend::WaitForNextFrame() {
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     // Vsync paces presented frames; every other frame sleeps out the rest of its 60th of a second.
-    if (!(vsync && changed)) {
+    if (!(vsync && presentedLast)) {
         double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
         if (elapsed < kFramePeriod) SDL_Delay(static_cast<Uint32>((kFramePeriod - elapsed) * 1000.0));
     }

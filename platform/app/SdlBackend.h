@@ -29,13 +29,15 @@ public:
 
     bool Open(Engine& engine) override;
     bool PumpEvents(Engine& engine) override;
-    double NextFrameTime() override;
+    void Present(Engine& engine) override;
+    double WaitForNextFrame() override;
     void Close() override;
 
     bool Screenshot(const std::string& file, std::string& error);
     [[nodiscard]] Renderer* GetRenderer() const { return renderer.get(); }
     // Frames actually presented (the rest were unchanged).
-    [[nodiscard]] std::int64_t PresentedFrames() const { return presented; }
+    [[nodiscard]] std::int64_t PresentedFrames() const override { return presented; }
+    [[nodiscard]] double FirstPresentAt() const override { return firstPresentAt; }
 
     static constexpr int defaultWidth = 540, defaultHeight = 960;
 
@@ -55,12 +57,14 @@ private:
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
     float pixelsPerPoint = 1;
     bool dirty = true;
+    bool presentedLast = false; // the last Present showed a new picture (vsync then paces the wait)
     int fingersDown = 0;
     int fingersPressedThisPump = 0;
     std::int64_t primaryFinger = -1;
     std::uint64_t lastTick = 0;
     std::uint64_t frameStart = 0;
     std::int64_t presented = 0;
+    double firstPresentAt = -1;
 };
 
 // Makes the window backend for the options (the headless one when they ask for it).

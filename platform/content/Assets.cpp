@@ -50,6 +50,10 @@ std::shared_ptr<Asset> Assets::Load(std::string_view kind, const std::string& re
         error = "missing " + std::string(kind) + " \"" + relativePath + "\" (no file " + file.string() + ")";
         return nullptr;
     }
+    if (!fs::is_regular_file(file, ec)) {
+        error = std::string(kind) + " \"" + relativePath + "\" is not a file (" + file.string() + ")";
+        return nullptr;
+    }
     std::shared_ptr<Asset> asset = loader->second(file, error);
     if (!asset) {
         if (error.empty()) error = "cannot read " + std::string(kind) + " \"" + relativePath + "\"";

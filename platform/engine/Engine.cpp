@@ -2,7 +2,6 @@
 
 #include "platform/engine/Log.h"
 #include "platform/engine/TypeRegistry.h"
-#include "platform/store/Preferences.h"
 
 #include <algorithm>
 #include <cassert>
@@ -239,10 +238,10 @@ void Engine::DestroyNow(Node* node) {
 }
 
 void Engine::FlushDestroys() {
-    // Destroying may queue more (OnDestroy of one object destroys another): loop until empty.
-    while (!destroyQueue.empty()) {
-        ObjectId id = destroyQueue.front();
-        destroyQueue.erase(destroyQueue.begin());
+    // Destroying may queue more (OnDestroy of one object destroys another): those are appended and
+    // reached by the same walk, in the order they were asked for.
+    for (std::size_t next = 0; next < destroyQueue.size(); ++next) {
+        const ObjectId id = destroyQueue[next];
         Object* obj = ObjectTable::Resolve(id);
         if (!obj) continue;
         if (auto* node = dynamic_cast<Node*>(obj)) {
@@ -255,6 +254,7 @@ void Engine::FlushDestroys() {
             orderDirty = true;
         }
     }
+    destroyQueue.clear();
 }
 
 // ---- lifecycle -------------------------------------------------------------------------------
@@ -428,15 +428,12 @@ void Engine::Step(double realDt) {
     for (auto* s : systems)
         s->Animate();
     ForEachUpdating([](Component* c) { c->LateUpdate(); });
-    for (auto* s : systems)
-        s->Render();
 
     routines.RunEndOfFrame();
     FlushDestroys();
     ProcessLoads();
     for (auto* s : systems)
         s->EndFrame();
-    Preferences::Save();
 }
 
 // ---- screens ---------------------------------------------------------------------------------

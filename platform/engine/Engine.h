@@ -14,8 +14,9 @@
 
 namespace kami {
 
-// A part of the engine that joins the frame at fixed points (input, physics, animation,
-// rendering, audio). Hooks are empty by default.
+// A part of the engine that joins the frame at fixed points (input, physics, animation, UI
+// events, audio, preferences). Hooks are empty by default. Drawing is not one of them: the app's
+// backend presents the world between frames (see Engine).
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
@@ -23,7 +24,6 @@ public:
     virtual void FixedStep() {}  // after FixedUpdate of each fixed step (physics, contacts)
     virtual void PreUpdate() {}  // before Update (UI event dispatch)
     virtual void Animate() {}    // after Update and routines, before LateUpdate
-    virtual void Render() {}     // after LateUpdate
     virtual void EndFrame() {}   // after destroys and screen changes
 };
 
@@ -45,8 +45,12 @@ using ScreenBuilder =
 //
 // Frame order (Step): clocks → BeginFrame → fixed steps (FixedUpdate, FixedStep systems,
 // fixed-step routines) → Start of newly enabled components → PreUpdate → Update → routines
-// → Animate → LateUpdate → Render → end-of-frame routines → destroys → screen change →
-// EndFrame → preferences written if they changed.
+// → Animate → LateUpdate → end-of-frame routines → destroys → screen change → EndFrame (the
+// app's systems write the preferences there).
+//
+// Around it the app's loop (App::Tick) runs: OS events pumped → the picture of the world as the
+// last Step left it built and presented (so destroyed nodes and the old screen are never drawn)
+// → wait until the next frame is due, measuring its length → Step with that length.
 class Engine final {
 public:
     Engine();

@@ -82,7 +82,7 @@ private:
     void RecomputeActive(bool parentActive);
 
     Node* parent = nullptr;
-    Engine* engine = nullptr; // set on roots attached to an engine
+    Engine* engine = nullptr; // the world this node is in: set on every node of an attached tree
     std::vector<std::unique_ptr<Node>> children;
     std::vector<std::unique_ptr<Component>> components;
     bool activeSelf = true;

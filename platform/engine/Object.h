@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,8 +60,18 @@ public:
     requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : id(other.Id()) {}
 
     [[nodiscard]] T* Get() const { return static_cast<T*>(ObjectTable::Resolve(id)); }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Reaching through a reference to nothing (or to a destroyed object) is a fault of the caller:
+    // test it first (`if (ref)`, or Get()).
+    T* operator->() const {
+        T* target = Get();
+        assert(target && "Ref used through -> without an object behind it");
+        return target;
+    }
+    T& operator*() const {
+        T* target = Get();
+        assert(target && "Ref used through * without an object behind it");
+        return *target;
+    }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }

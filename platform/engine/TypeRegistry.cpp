@@ -5,6 +5,8 @@
 #include "platform/engine/Node.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace kami {
@@ -15,10 +17,34 @@ struct Registry {
     std::unordered_map<std::type_index, TypeInfo*> byType;
     std::map<std::string, const TypeDesc*, std::less<>> enums;
     std::vector<const TypeDesc*> allEnums; // the values of `enums`
+    bool basesLinked = true;               // false once a type was added after the last look-up
 };
 
 Registry& TheRegistry() {
     static Registry r;
+    return r;
+}
+
+// A base that never registered is a fault of the program, not of content: the derived type would
+// lose the base's fields and checks without a word, so it stops here, naming both.
+void LinkBases(Registry& r) {
+    if (r.basesLinked) return;
+    r.basesLinked = true;
+    for (auto& [name, info] : r.byName) {
+        if (info->baseType == std::type_index(typeid(void))) continue;
+        auto it = r.byType.find(info->baseType);
+        if (it == r.byType.end()) {
+            std::fprintf(stderr, "type registry: %s has a base type that is not registered (%s)\n",
+                         name.c_str(), info->baseType.name());
+            std::abort();
+        }
+        info->base = it->second;
+    }
+}
+
+Registry& Linked() {
+    Registry& r = TheRegistry();
+    LinkBases(r);
     return r;
 }
 
@@ -34,24 +60,25 @@ TypeInfo& TypeRegistry::Add(std::string name, std::type_index type) {
         it = r.byName.emplace(name, std::move(info)).first;
     }
     r.byType[type] = it->second.get();
+    r.basesLinked = false;
     return *it->second;
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) {
-    Registry& r = TheRegistry();
+    Registry& r = Linked();
     auto it = r.byName.find(name);
     return it == r.byName.end() ? nullptr : it->second.get();
 }
 
 const TypeInfo* TypeRegistry::Find(std::type_index type) {
-    Registry& r = TheRegistry();
+    Registry& r = Linked();
     auto it = r.byType.find(type);
     return it == r.byType.end() ? nullptr : it->second;
 }
 
 std::vector<const TypeInfo*> TypeRegistry::All() {
     std::vector<const TypeInfo*> all;
-    for (auto& [name, info] : TheRegistry().byName)
+    for (auto& [name, info] : Linked().byName)
         all.push_back(info.get());
     return all;
 }

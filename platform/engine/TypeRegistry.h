@@ -141,7 +141,10 @@ struct TypeInfo {
     std::type_index type = typeid(void);
     bool isComponent = false;
     int priority = 0; // execution order: lower runs first
+    // The registered base (Base<B>()), found once every type has registered: registrations run in
+    // whatever order the translation units initialise, so a base may register after its types.
     const TypeInfo* base = nullptr;
+    std::type_index baseType = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     std::function<std::shared_ptr<void>()> createRecord; // a default record (not a component)
     std::vector<FieldInfo> fields;
@@ -162,6 +165,8 @@ struct TypeInfo {
     static void* Storage(Component* c) { return static_cast<void*>(c); }
 };
 
+// Types register from static initialisers; every look-up first links each type added since the last
+// one to its base.
 class TypeRegistry final {
 public:
     static TypeInfo& Add(std::string name, std::type_index type);
@@ -407,8 +412,11 @@ public:
         };
         return *this;
     }
+    // B must be registered too (before or after C); the first look-up in the registry stops the
+    // program when it is not.
     template <class B> TypeBuilder& Base() {
-        info.base = TypeRegistry::Find<B>();
+        info.baseType = std::type_index(typeid(B));
+        info.base = nullptr;
         return *this;
     }
     TypeBuilder& Method(std::string name, void (C::*fn)()) {

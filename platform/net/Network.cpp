@@ -7,6 +7,7 @@
 #include "platform/settings/Settings.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kami {
 
@@ -39,9 +40,10 @@ std::optional<std::string> HostSettingProblem(std::string_view host) {
 std::string ValidHostSetting(const char* key) {
     auto host = Settings::GetString(key);
     if (auto problem = HostSettingProblem(host)) {
-        // The value itself is not repeated: it may hold a password.
-        Log::Once(std::string("host-setting-") + key + "=" + host, LogLevel::Warning,
-                  std::string("Setting ") + key + " " + *problem + "; it is not used");
+        // The value itself is neither repeated nor kept (only its hash tells one value from the
+        // next): it may hold a password.
+        Log::Once(std::string("host-setting-") + key + "-" + std::to_string(std::hash<std::string>{}(host)),
+                  LogLevel::Warning, std::string("Setting ") + key + " " + *problem + "; it is not used");
         return {};
     }
     return host;

@@ -9,10 +9,10 @@ namespace kami {
 
 class HttpRequest;
 
-// The one per-frame entry point of the network layer: advances every HTTP(S) transfer and
-// delivers the results of background uploads. The app calls it once a frame on the main
-// thread, before routines are resumed, so that a routine waiting for a request sees it done in
-// the frame it ended. Every completion handler of this layer runs inside this call.
+// The one per-frame entry point of the network layer: collects the HTTP(S) transfers that ended
+// on the network thread and delivers the results of background uploads; it never waits. The app calls it once
+// a frame on the main thread, before routines are resumed, so that a routine waiting for a request sees it
+// done in the frame it ended. Every completion handler of this layer runs inside this call.
 class Network final {
 public:
     static void Poll();

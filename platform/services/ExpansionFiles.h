@@ -36,8 +36,8 @@ public:
 };
 
 // Desktop: the `expansion.directory` setting (default <external storage>/Android/obb/<package>/),
-// fetched from the `expansion.host` server under "/obbfile/" with the plain HTTP transfer, one
-// bounded step a frame from PlatformServices::Poll.
+// fetched from the `expansion.host` server under "/obbfile/" with the plain HTTP transfer, whose
+// thread does the network work; PlatformServices::Poll takes over its progress once a frame.
 class DesktopExpansionFiles final : public ExpansionFiles {
 public:
     [[nodiscard]] bool IsAvailable() override { return true; }

@@ -195,7 +195,8 @@ bool Settings::GetBool(std::string_view key, bool defaultValue) {
     if (s == "true" || s == "yes" || s == "on" || s == "1") return true;
     if (s == "false" || s == "no" || s == "off" || s == "0") return false;
     Log::Once("settings-bool-" + std::string(key), LogLevel::Warning,
-              "Setting " + std::string(key) + " is not true or false; using its default");
+              "Setting " + std::string(key) + " is not true or false; using its default " +
+                  (defaultValue ? "true" : "false"));
     return defaultValue;
 }
 

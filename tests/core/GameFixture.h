@@ -12,6 +12,7 @@
 #include "core/UIAnim.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
+#include "platform/app/PreferencesSystem.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/Assets.h"
@@ -49,6 +50,7 @@ public:
                                          : std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/" + folder);
         kami::ContentLoader::RegisterAssetKinds();
         kami::InstallAnimation(engine);
+        kami::InstallPreferences(engine);
         engine.AddSystem(&input);
         engine.SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
         if (show) ok = engine.ShowScreen(screen);

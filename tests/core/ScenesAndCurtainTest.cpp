@@ -84,6 +84,24 @@ TEST(Chapters, TheSceneChainRunsToTheEndSceneGroup) {
     EXPECT_FALSE(G::currentScene);
 }
 
+TEST(Chapters, TheNextScenesFirstLineWaitsForTheCurtainToBeOpen) {
+    GameFixture f;
+    ASSERT_TRUE(EnterChapter(f, 1));
+    SceneSettings* chapter = f.Chapter(1);
+    NewSceneScript* scene2 = chapter->chapterScn->continueScene.Get();
+    chapter->GetNode()->Find("Actions/Begin")->GetComponent<SceneObjectActions>()->RunActions();
+    f.Frames(2);
+    ReadAllLines(f);
+    auto* curtain = f.Get<kami::Animator>("/Canvas/Curtain");
+    // The first frame in which the next scene's dialogue runs: the curtain has finished opening.
+    auto* presenter = f.Get<NewDialogueManager>("/Canvas/Dialogue");
+    ASSERT_TRUE(f.Until([&] { return G::currentScene.Get() == scene2 && !presenter->dialogues.empty(); }));
+    const kami::AnimatorStateInfo state = curtain->GetCurrentAnimatorStateInfo(0);
+    EXPECT_TRUE(state.IsName("Open"));
+    EXPECT_GE(state.normalizedTime, 1.0f) << "the line started while the curtain was still opening";
+    EXPECT_TRUE(f.gm().storyOnGoing);
+}
+
 TEST(Chapters, ExtraSceneFollowsWhenNoChainedSceneWaits) {
     GameFixture f;
     ASSERT_TRUE(EnterChapter(f, 1));

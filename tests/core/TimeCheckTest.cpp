@@ -57,7 +57,9 @@ TEST(TimeCheck, TheAnswerIsReadByItsLengthAndOneMinuteIsAdded) {
 struct Servers {
     kamitest::ServerProcess page, time;
     std::filesystem::path record;
-    bool Start(const std::string& answer, const std::filesystem::path& dir, std::string& error) {
+    // `timeArgs` replace the time server's plain answer (a server that misbehaves).
+    bool Start(const std::string& answer, const std::filesystem::path& dir, std::string& error,
+               std::vector<std::string> timeArgs = {}) {
         auto python = kamitest::PythonWith();
         if (!python) {
             error = "no python";
@@ -66,9 +68,10 @@ struct Servers {
         record = dir / "time-requests.txt";
         const std::string script = kamitest::ServerScript("http_server.py").string();
         if (!page.Start({*python, script, "--mode", "ok", "--body", "online"}, &error)) return false;
-        if (!time.Start({*python, script, "--mode", "ok", "--body", answer, "--record", record.string()},
-                        &error))
-            return false;
+        if (timeArgs.empty()) timeArgs = {"--mode", "ok", "--body", answer};
+        std::vector<std::string> argv{*python, script, "--record", record.string()};
+        argv.insert(argv.end(), timeArgs.begin(), timeArgs.end());
+        if (!time.Start(argv, &error)) return false;
         kami::Settings::Set("net.connectivityUrl", "http://127.0.0.1:" + std::to_string(page.Port()) + "/");
         kami::Settings::Set("net.timeServiceHost", "127.0.0.1");
         kami::Settings::Set("net.timeServicePort", std::to_string(time.Port()));
@@ -132,6 +135,37 @@ TEST(TimeCheck, ASecondCheckReplacesTheFirst) {
     f.Frames(30);
     EXPECT_EQ(servers.TimeRequests(), 1) << "only the second check ran to its end";
     f.engine.RemoveSystem(&poll);
+}
+
+// A redirect that cannot be followed or an error status is no time, whatever its body holds.
+TEST(TimeCheck, OnlyAWhole2xxAnswerIsTaken) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"3xx without location", {"--mode", "nolocation", "--status", "302"}},
+        {"404 with digits", {"--status", "404", "--body", "202012311259\n"}},
+        {"500 with digits", {"--status", "500", "--body", "202012311259\n"}},
+    };
+    for (const auto& c : cases) {
+        GameFixture f;
+        NetworkPoll poll;
+        f.engine.AddSystem(&poll);
+        Servers servers;
+        std::string error;
+        ASSERT_TRUE(servers.Start("", f.dataDir, error, c.args)) << error;
+        f.Frames(1);
+        G::timeStr = "previous";
+        G::timeStamp = kami::DateTime{12345, kami::DateTime::Kind::Unspecified};
+        f.gm().CheckInternet(false);
+        ASSERT_TRUE(f.Until([&] { return !f.engine.Routines().IsRunning(f.gm().internetCO); }, 60 * 10))
+            << c.name;
+        EXPECT_EQ(servers.TimeRequests(), 1) << c.name << ": the time service was asked";
+        EXPECT_EQ(G::timeStr, "previous") << c.name;
+        EXPECT_EQ(G::timeStamp.ticks, 12345) << c.name;
+        f.engine.RemoveSystem(&poll);
+    }
 }
 
 TEST(TimeCheck, NoConnectionIsSilentUnlessManual) {

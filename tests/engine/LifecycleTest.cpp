@@ -151,6 +151,8 @@ TEST_F(Lifecycle, DestroyedNodeReadsAsNullFromTheEndOfTheFrame) {
     EXPECT_FALSE(ref);
     EXPECT_FALSE(kidRef);
     EXPECT_EQ(canvas->ChildCount(), 0u);
+    // Reaching through the dead reference stops a debug build instead of reading freed memory.
+    EXPECT_DEBUG_DEATH((void)ref->ChildCount(), "without an object behind it");
 }
 
 TEST_F(Lifecycle, ComponentsNeverActiveGetNoDestroyHook) {

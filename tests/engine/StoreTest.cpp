@@ -1,3 +1,4 @@
+#include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/engine/Random.h"
 #include "platform/store/Files.h"
@@ -73,6 +74,27 @@ TEST(Preferences, AFileIsNeverLeftHalfWritten) {
         for (int k = 0; k < 50; ++k)
             EXPECT_EQ(Preferences::GetInt("key" + std::to_string(k), -1), gen) << k;
     }
+}
+
+// The app writes what changed at the end of the frame; an engine on its own never touches the file.
+TEST(Preferences, AreWrittenAtTheEndOfTheAppsFrameAndNotByTheEngine) {
+    TempDir dir;
+    {
+        Engine bare;
+        Preferences::SetInt("volume", 3);
+        bare.Step(1.0 / 60.0);
+        EXPECT_FALSE(fs::exists(Preferences::FilePath()));
+    }
+    Preferences::Reload();
+    AppOptions options;
+    options.headless = true;
+    options.dataDir = dir.path.string();
+    App app(options);
+    Preferences::SetInt("volume", 7);
+    app.RunFrame(1.0 / 60.0);
+    ASSERT_TRUE(fs::exists(Preferences::FilePath()));
+    Preferences::Reload();
+    EXPECT_EQ(Preferences::GetInt("volume"), 7);
 }
 
 TEST(Files, AtomicWriteKeepsABackupOfThePreviousFile) {

@@ -39,7 +39,7 @@ struct WayIn {
         : f(screen, kContent, false) {
         L::language = L::Language::English;
         L::gameScreenLoad.reset();
-        HintManager::hintsQueued = 0;
+        HintManager::hintType = HintManager::obviousHint = HintManager::HintType::None;
         HintManager::hintsEnabled = true;
         HintManager::hintToMM = false;
         SelectStoryScript::currentStory = nullptr;
@@ -321,11 +321,14 @@ TEST(MainMenu, EarlyTapsAreIgnoredTheFirstTapQueuesTheHintOnce) {
         ASSERT_TRUE(ToTitlePrompt(w));
         w.TapAt({540, 1100});
         EXPECT_FALSE(menu->canStartGame);
-        EXPECT_EQ(HintManager::hintsQueued, returning ? 0 : 1) << returning;
+        auto* hints = w.f.Get<HintManager>("/Canvas/Hints");
+        const auto want = returning ? HintManager::HintType::None : HintManager::HintType::T_TapEverywhere;
+        EXPECT_EQ(hints->displayHintType, want) << returning;
         EXPECT_EQ(kami::Preferences::GetInt("firstTime", 0), 1);
         ASSERT_TRUE(w.f.Until([&] { return menu->startClicked; }));
         EXPECT_TRUE(menu->CheckMenuButtons());
-        EXPECT_EQ(HintManager::hintsQueued, returning ? 0 : 1) << "queued once";
+        EXPECT_EQ(hints->displayHintType, want) << "queued once";
+        EXPECT_EQ(HintManager::hintType, HintManager::HintType::None) << "nothing more waits";
     }
 }
 

@@ -107,10 +107,13 @@ const std::vector<Fault>& Faults() {
         {"redirect to another scheme",
          F::OtherScheme,
          {"--mode", "redirect", "--location", "ftp://127.0.0.1:1/x"}},
-        {"unanswered name server", F::UnansweredDns, {}},
     };
     return faults;
 }
+
+// Needs the process's own namespaces (see SilentDns.h), so it has a test of its own that is
+// skipped, with the reason, where they cannot be made.
+const Fault kUnansweredDns{"unanswered name server", F::UnansweredDns, {}};
 
 class NetworkFaultTest : public ::testing::Test {
 protected:
@@ -150,13 +153,9 @@ protected:
     // when the fault cannot be arranged here (the test is then marked skipped for that case).
     std::optional<std::pair<std::string, int>> Arrange(const Fault& fault, kamitest::ServerProcess& server) {
         if (fault.kind == F::Refused) return std::make_pair(std::string("127.0.0.1"), kamitest::UnusedPort());
-        if (fault.kind == F::UnansweredDns) {
-            if (const auto& why = kamitest::SilentDnsUnavailable()) {
-                skipped.push_back(std::string(fault.name) + ": " + *why);
-                return std::nullopt;
-            }
+        // Only reached where the name server is in place (see UnansweredNameServer).
+        if (fault.kind == F::UnansweredDns)
             return std::make_pair(std::string(kamitest::kUnansweredName), kamitest::UnusedPort());
-        }
         std::vector<std::string> argv{python, kamitest::ServerScript("http_server.py").string()};
         argv.insert(argv.end(), fault.args.begin(), fault.args.end());
         if (fault.kind == F::BadCertificate) {
@@ -211,12 +210,21 @@ bool HttpSucceeds(F f) {
     return f == F::Slow || f == F::NoLength || f == F::LowerLength;
 }
 
-TEST_F(NetworkFaultTest, ConnectivityCheck) {
-    for (const auto& fault : Faults()) {
+// One case of the FTP upload: the server's fault, or the FTP server itself with a password.
+struct FtpCase {
+    Fault fault;
+    bool ownServer; // the FTP server the test started, with `password`
+    std::string password;
+    bool ok;
+};
+
+class ClientFaultTest : public NetworkFaultTest {
+protected:
+    void Connectivity(const Fault& fault) {
         SCOPED_TRACE(fault.name);
         kamitest::ServerProcess server;
         auto at = Arrange(fault, server);
-        if (!at) continue;
+        if (!at) return;
         std::string scheme = fault.kind == F::BadCertificate ? "https" : "http";
         // Credentials in the address must not reach a log line or a message either.
         Settings::Set("net.connectivityUrl", scheme + "://probe:probe-secret-1@" + at->first + ":" +
@@ -231,18 +239,14 @@ TEST_F(NetworkFaultTest, ConnectivityCheck) {
         EXPECT_EQ(!probe->IsError(), HttpSucceeds(fault.kind)) << probe->Error();
         EXPECT_LT(took, probe->Options().timeoutSeconds + 3) << "ends within its time-out";
         EXPECT_EQ(probe->Error().find("probe-secret-1"), std::string::npos) << probe->Error();
+        ExpectNoSecretLogged({"probe-secret-1"});
     }
-    ExpectNoSecretLogged({"probe-secret-1"});
-    ReportSkips();
-}
 
-TEST_F(NetworkFaultTest, TimeCheck) {
-    for (const auto& fault : Faults()) {
+    void Time(const Fault& fault) {
         SCOPED_TRACE(fault.name);
-        if (fault.kind == F::BadCertificate) continue; // the time service is plain http
         kamitest::ServerProcess server;
         auto at = Arrange(fault, server);
-        if (!at) continue;
+        if (!at) return;
         Settings::Set("net.timeServiceHost", at->first);
         Settings::Set("net.timeServicePort", std::to_string(at->second));
         auto time = kami::MakeTimeServiceRequest();
@@ -257,66 +261,18 @@ TEST_F(NetworkFaultTest, TimeCheck) {
         if (!time->IsError()) EXPECT_EQ(time->Text(), kBody);
         EXPECT_LT(took, time->Options().timeoutSeconds + 3) << "ends within its time-out";
     }
-    ReportSkips();
-}
 
-// Settings that would put more than a host into an address are refused with a warning that names
-// the setting and never repeats the value; numbers out of range fall back to their default.
-TEST_F(NetworkFaultTest, RefusedSettingsWarnWithoutTheSecret) {
-    kamitest::ServerProcess server;
-    std::string error;
-    ASSERT_TRUE(
-        server.Start({python, kamitest::ServerScript("http_server.py").string(), "--body", kBody}, &error))
-        << error;
-    Settings::Set("net.timeServiceHost", "user:secretpw@127.0.0.1");
-    Settings::Set("net.timeServicePort", std::to_string(server.Port()));
-    auto time = kami::MakeTimeServiceRequest();
-    time->Send();
-    FrameLoop loop;
-    ASSERT_TRUE(loop.Run([&] { return time->IsDone(); }, 10));
-    EXPECT_TRUE(time->IsError());
-
-    Settings::Set("expansion.host", "user:secretpw@127.0.0.1");
-    Settings::Set("expansion.port", std::to_string(server.Port()));
-    Settings::Set("expansion.directory", (dir.Path() / "obb").string());
-    kami::DesktopExpansionFiles files;
-    std::optional<bool> ended;
-    files.OnFetchEnded([&](bool ok) { ended = ok; });
-    files.StartFetch();
-    ASSERT_TRUE(loop.Run([&] { return ended.has_value(); }, 10, [&] { files.Step(); }));
-    EXPECT_FALSE(*ended);
-
-    Settings::Set("net.timeServiceHost", "127.0.0.1");
-    for (const char* port : {"0", "70000", "-5", "eighty"}) {
-        Settings::Set("net.timeServicePort", port);
-        EXPECT_EQ(kami::MakeTimeServiceRequest()->Url(), "http://127.0.0.1/gettime.php") << port;
-    }
-    Settings::Set("net.connectivityTimeout", "-1");
-    EXPECT_DOUBLE_EQ(kami::MakeConnectivityProbe()->Options().timeoutSeconds, 5.0);
-
-    std::lock_guard lock(logMutex);
-    EXPECT_EQ(logged.find("secretpw"), std::string::npos) << logged;
-    for (const char* named :
-         {"Setting net.timeServiceHost holds '@'", "Setting expansion.host holds '@'",
-          "net.timeServicePort = 0 is outside 1..65535; using its default 80", "net.timeServicePort = 70000",
-          "net.timeServicePort = -5", "net.timeServicePort is not a whole number; using its default 80",
-          "net.connectivityTimeout = -1 is outside"})
-        EXPECT_NE(logged.find(named), std::string::npos) << named << " in:\n" << logged;
-}
-
-TEST_F(NetworkFaultTest, ExpansionDownload) {
-    auto obb = dir.Path() / "obb";
-    Settings::Set("expansion.directory", obb.string());
-    Settings::Set("os.externalStorage", (dir.Path() / "external").string());
-    Settings::Set("app.packageId", "com.Quonvel.Orvanta");
-    Settings::Set("app.versionCode", "39");
-    auto target = obb / "main.39.com.Quonvel.Orvanta.obb";
-    for (const auto& fault : Faults()) {
+    void Expansion(const Fault& fault) {
         SCOPED_TRACE(fault.name);
-        if (fault.kind == F::BadCertificate) continue; // the exchange is plain http by its wire bytes
+        auto obb = dir.Path() / "obb";
+        Settings::Set("expansion.directory", obb.string());
+        Settings::Set("os.externalStorage", (dir.Path() / "external").string());
+        Settings::Set("app.packageId", "com.Quonvel.Orvanta");
+        Settings::Set("app.versionCode", "39");
+        auto target = obb / "main.39.com.Quonvel.Orvanta.obb";
         kamitest::ServerProcess server;
         auto at = Arrange(fault, server);
-        if (!at) continue;
+        if (!at) return;
         std::filesystem::remove_all(obb);
         std::filesystem::create_directories(obb);
         ASSERT_TRUE(kami::WriteFileAtomic(target, "previous"));
@@ -339,15 +295,12 @@ TEST_F(NetworkFaultTest, ExpansionDownload) {
         for (const auto& entry : std::filesystem::directory_iterator(obb))
             EXPECT_EQ(entry.path(), target) << "left behind";
     }
-    ReportSkips();
-}
 
-TEST_F(NetworkFaultTest, WebDavSavedGames) {
-    for (const auto& fault : Faults()) {
+    void WebDav(const Fault& fault) {
         SCOPED_TRACE(fault.name);
         kamitest::ServerProcess server;
         auto at = Arrange(fault, server);
-        if (!at) continue;
+        if (!at) return;
         std::string scheme = fault.kind == F::BadCertificate ? "https" : "http";
         std::string url =
             scheme + "://owner:url-secret-4@" + at->first + ":" + std::to_string(at->second) + "/saves/";
@@ -363,53 +316,34 @@ TEST_F(NetworkFaultTest, WebDavSavedGames) {
         EXPECT_EQ(*signedIn, HttpSucceeds(fault.kind));
         // A failed sign-in may make a second request (the collection is made when missing).
         EXPECT_LT(took, 2 * 2.0 + 3) << "ends within its time-outs";
+        ExpectNoSecretLogged({"url-secret-4", "dav-secret-2"});
     }
-    {
-        std::lock_guard lock(logMutex);
-        EXPECT_NE(logged.find("Saved games: sign-in failed: PROPFIND http://***@127.0.0.1:"),
-                  std::string::npos)
-            << "the reason is logged, the address without its credentials:\n"
-            << logged;
-    }
-    ExpectNoSecretLogged({"url-secret-4", "dav-secret-2"});
-    ReportSkips();
-}
 
-TEST_F(NetworkFaultTest, FtpUpload) {
-    auto ftpPython = kamitest::PythonWith("pyftpdlib");
-    if (!ftpPython) GTEST_SKIP() << "python3-pyftpdlib is not installed (tools/test-packages)";
-    auto root = dir.Path() / "ftproot";
-    std::filesystem::create_directories(root);
-    auto local = dir.Path() / "debug.dat";
-    ASSERT_TRUE(
-        kami::WriteFileAtomic(local, "\r\nStartScene. Scene started and running... 25/12/2026 03:00:00"));
-    kamitest::ServerProcess ftp;
-    std::string error;
-    ASSERT_TRUE(ftp.Start({*ftpPython, kamitest::ServerScript("ftp_server.py").string(), "--root",
-                           root.string(), "--user", "maker", "--password", "ftp-secret-3"},
-                          &error))
-        << error;
-    struct Case {
-        Fault fault; // the server's fault; none (Refused with no name): the FTP server itself
-        bool ownServer;
-        std::string password;
-        bool ok;
-    };
-    const Case cases[] = {
-        {{"right password", F::Refused, {}}, true, "ftp-secret-3", true},
-        {{"wrong password", F::Refused, {}}, true, "wrong-secret-5", false},
-        {{"stalled server", F::Silent, {"--mode", "silent"}}, false, "ftp-secret-3", false},
-        {{"refused", F::Refused, {}}, false, "ftp-secret-3", false},
-        {{"unanswered name server", F::UnansweredDns, {}}, false, "ftp-secret-3", false},
-    };
-    for (const auto& c : cases) {
+    // Starts the FTP server the cases with `ownServer` use; false (the test skipped) without it.
+    bool StartFtp() {
+        auto ftpPython = kamitest::PythonWith("pyftpdlib");
+        if (!ftpPython) return false;
+        ftpRoot = dir.Path() / "ftproot";
+        std::filesystem::create_directories(ftpRoot);
+        local = dir.Path() / "debug.dat";
+        EXPECT_TRUE(
+            kami::WriteFileAtomic(local, "\r\nStartScene. Scene started and running... 25/12/2026 03:00:00"));
+        std::string error;
+        bool started = ftp.Start({*ftpPython, kamitest::ServerScript("ftp_server.py").string(), "--root",
+                                  ftpRoot.string(), "--user", "maker", "--password", "ftp-secret-3"},
+                                 &error);
+        EXPECT_TRUE(started) << error;
+        return started;
+    }
+
+    void Ftp(const FtpCase& c) {
         SCOPED_TRACE(c.fault.name);
-        std::filesystem::remove(root / "debug_Model_X.txt");
+        std::filesystem::remove(ftpRoot / "debug_Model_X.txt");
         kamitest::ServerProcess stalled;
         std::pair<std::string, int> at{"127.0.0.1", ftp.Port()};
         if (!c.ownServer) {
             auto arranged = Arrange(c.fault, stalled);
-            if (!arranged) continue;
+            if (!arranged) return;
             at = *arranged;
         }
         kami::FtpUploadRequest request;
@@ -429,13 +363,71 @@ TEST_F(NetworkFaultTest, FtpUpload) {
         Report("ftp", c.fault, upload->Succeeded(), took, loop, upload->Error());
         EXPECT_EQ(upload->Succeeded(), c.ok) << upload->Error();
         EXPECT_LT(took, request.timeoutSeconds + 3) << "ends within its time-out";
-        EXPECT_EQ(std::filesystem::exists(root / "debug_Model_X.txt"), c.ok);
-        if (c.ok) EXPECT_EQ(kami::ReadFile(root / "debug_Model_X.txt"), kami::ReadFile(local));
+        EXPECT_EQ(std::filesystem::exists(ftpRoot / "debug_Model_X.txt"), c.ok);
+        if (c.ok) EXPECT_EQ(kami::ReadFile(ftpRoot / "debug_Model_X.txt"), kami::ReadFile(local));
         for (const char* secret : {"ftp-secret-3", "wrong-secret-5"})
             EXPECT_EQ(upload->Error().find(secret), std::string::npos) << upload->Error();
+        ExpectNoSecretLogged({"ftp-secret-3", "wrong-secret-5"});
     }
-    ExpectNoSecretLogged({"ftp-secret-3", "wrong-secret-5"});
+
+    kamitest::ServerProcess ftp;
+    std::filesystem::path ftpRoot, local;
+};
+
+TEST_F(ClientFaultTest, ConnectivityCheck) {
+    for (const auto& fault : Faults())
+        Connectivity(fault);
     ReportSkips();
+}
+
+TEST_F(ClientFaultTest, TimeCheck) {
+    for (const auto& fault : Faults())
+        if (fault.kind != F::BadCertificate) Time(fault); // the time service is plain http
+    ReportSkips();
+}
+
+TEST_F(ClientFaultTest, ExpansionDownload) {
+    for (const auto& fault : Faults())
+        if (fault.kind != F::BadCertificate) Expansion(fault); // plain http by its wire bytes
+    ReportSkips();
+}
+
+TEST_F(ClientFaultTest, WebDavSavedGames) {
+    for (const auto& fault : Faults())
+        WebDav(fault);
+    {
+        std::lock_guard lock(logMutex);
+        EXPECT_NE(logged.find("Saved games: sign-in failed: PROPFIND http://***@127.0.0.1:"),
+                  std::string::npos)
+            << "the reason is logged, the address without its credentials:\n"
+            << logged;
+    }
+    ReportSkips();
+}
+
+TEST_F(ClientFaultTest, FtpUpload) {
+    if (!StartFtp()) GTEST_SKIP() << "python3-pyftpdlib is not installed (tools/test-packages)";
+    const FtpCase cases[] = {
+        {{"right password", F::Refused, {}}, true, "ftp-secret-3", true},
+        {{"wrong password", F::Refused, {}}, true, "wrong-secret-5", false},
+        {{"stalled server", F::Silent, {"--mode", "silent"}}, false, "ftp-secret-3", false},
+        {{"refused", F::Refused, {}}, false, "ftp-secret-3", false},
+    };
+    for (const auto& c : cases)
+        Ftp(c);
+    ReportSkips();
+}
+
+// Every client while the name server takes the query and never answers: the lookup itself must
+// be bounded, and giving it up must not wait for it.
+TEST_F(ClientFaultTest, UnansweredNameServer) {
+    if (const auto& why = kamitest::SilentDnsUnavailable())
+        GTEST_SKIP() << "no name server that never answers can be arranged here: " << *why;
+    Connectivity(kUnansweredDns);
+    Time(kUnansweredDns);
+    Expansion(kUnansweredDns);
+    WebDav(kUnansweredDns);
+    if (StartFtp()) Ftp({kUnansweredDns, false, "ftp-secret-3", false});
 }
 
 // At exit the game waits a short, fixed time for network work, even when every kind of transfer

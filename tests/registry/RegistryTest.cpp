@@ -105,4 +105,39 @@ TEST(Registry, EveryFieldIsFoundByItsNameAndItsValueReadsBack) {
     EXPECT_GT(types, 0);
 }
 
+// Records standing for types in two translation units whose registrations run in the other order.
+struct LateBase {
+    int shared = 1;
+};
+struct EarlyDerived : LateBase {
+    int own = 2;
+};
+struct Orphan {
+    int own = 0;
+};
+struct NeverRegistered {};
+
+TEST(Registry, ABaseRegisteredAfterItsTypeIsLinkedAtTheFirstLookUp) {
+    Register<EarlyDerived>("EarlyDerived").Base<LateBase>().KAMI_FIELD(own);
+    Register<LateBase>("LateBase").KAMI_FIELD(shared);
+    const TypeInfo* derived = TypeRegistry::Find<EarlyDerived>();
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(derived->base, TypeRegistry::Find<LateBase>());
+    EXPECT_TRUE(derived->IsA(TypeRegistry::Find("LateBase")));
+    const FieldInfo* shared = derived->FindField("shared");
+    ASSERT_NE(shared, nullptr);
+    EarlyDerived record;
+    record.shared = 7;
+    EXPECT_EQ(ToValue(*shared->type, shared->address(&record)).integer, 7);
+}
+
+TEST(RegistryDeathTest, ABaseThatNeverRegistersStopsTheProgramNamingTheType) {
+    EXPECT_DEATH(
+        {
+            Register<Orphan>("Orphan").Base<NeverRegistered>().KAMI_FIELD(own);
+            (void)TypeRegistry::Find("Orphan");
+        },
+        "Orphan has a base type that is not registered");
+}
+
 } // namespace

@@ -1,5 +1,4 @@
 // The reader, the writer and the JSON form against files written by the original platform.
-#include "core/NewGameManager.h"
 #include "core/SaveLoadManager.h"
 #include "platform/nrbf/GraphBuilder.h"
 #include "platform/nrbf/Reader.h"
@@ -100,8 +99,8 @@ TEST(Interop, OldSchemaLoadsWithAbsentListsThatTheStoryLoadCreates) {
         ASSERT_TRUE(slot);
         EXPECT_FALSE(slot->collecatableItems);
     }
-    NewGameManager::currentLevel = 1;
-    r->LoadData(PlayerData::DataType::DudodoruzoGame);
+    ChapterProgress chapters;
+    r->LoadData(PlayerData::DataType::DudodoruzoGame, chapters);
     EXPECT_EQ(r->collecatableItems, std::vector<std::int32_t>{});
     EXPECT_FALSE(r->completedSituations); // the rule creates only the item list
     EXPECT_FALSE(r->otherSaveFiles[0]->collecatableItems);

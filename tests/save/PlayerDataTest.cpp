@@ -1,6 +1,5 @@
 // The sections' rules before saving and after loading, and what a record read from a file is
 // made to hold before the game uses its values as indices.
-#include "core/NewGameManager.h"
 #include "core/SaveLoadManager.h"
 #include "platform/nrbf/GraphBuilder.h"
 #include "platform/nrbf/Writer.h"
@@ -13,11 +12,8 @@ namespace {
 
 class PlayerDataTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        NewGameManager::currentLevel = 1;
-        NewGameManager::ublockedLevels = 1;
-        SaveLoadManager::chapterCount = 4;
-    }
+    void SetUp() override { SaveLoadManager::chapterCount = 4; }
+    ChapterProgress chapters;
 };
 
 std::string Bytes(const PlayerData& r) {
@@ -46,16 +42,16 @@ std::string PartialRecord(const std::vector<std::pair<kami::nrbf::MemberSpec, ka
 TEST_F(PlayerDataTest, ConsumablesAreCappedBeforeSaving) {
     PlayerData r;
     r.consumable = {1000001, 5, 999999};
-    r.SaveData(DataType::Consumables);
+    r.SaveData(DataType::Consumables, chapters);
     EXPECT_EQ(r.consumable, (std::vector<std::int32_t>{999999, 5, 999999}));
 }
 
 TEST_F(PlayerDataTest, StorySaveTakesTheCurrentChapterAndTheTime) {
     PlayerData r;
     r.chapter = {1, 5};
-    NewGameManager::currentLevel = 3;
+    chapters.current = 3;
     kami::DateTime before = kami::DateTime::Now();
-    r.SaveData(DataType::DudodoruzoGame);
+    r.SaveData(DataType::DudodoruzoGame, chapters);
     kami::DateTime after = kami::DateTime::Now();
     EXPECT_EQ(r.chapter, (std::vector<std::int32_t>{3, 3}));
     EXPECT_EQ(r.filmDay.kind, kami::DateTime::Kind::Local);
@@ -66,7 +62,7 @@ TEST_F(PlayerDataTest, StorySaveTakesTheCurrentChapterAndTheTime) {
 TEST_F(PlayerDataTest, AdTrailAddsFourteenPasses) {
     PlayerData r;
     r.moreAdPass = 3;
-    r.SaveData(DataType::AdTrail);
+    r.SaveData(DataType::AdTrail, chapters);
     EXPECT_EQ(r.moreAdPass, 17);
 }
 
@@ -77,19 +73,19 @@ TEST_F(PlayerDataTest, SectionsWithoutRulesLeaveTheRecordAsItWas) {
     r.collecatableItems.reset();
     const std::string before = Bytes(r);
     for (int t : {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 20, 21, 23}) {
-        r.SaveData(static_cast<DataType>(t));
-        r.LoadData(static_cast<DataType>(t));
+        r.SaveData(static_cast<DataType>(t), chapters);
+        r.LoadData(static_cast<DataType>(t), chapters);
         EXPECT_EQ(Bytes(r), before) << "section " << t;
     }
-    EXPECT_EQ(NewGameManager::currentLevel, 1);
+    EXPECT_EQ(chapters.current, 1);
 }
 
 TEST_F(PlayerDataTest, ChapterLoadTurnsChapterZeroIntoOne) {
     PlayerData r;
-    r.LoadData(DataType::Chapter);
+    r.LoadData(DataType::Chapter, chapters);
     EXPECT_EQ(r.chapter[0], 1);
     r.chapter[0] = 3;
-    r.LoadData(DataType::Chapter);
+    r.LoadData(DataType::Chapter, chapters);
     EXPECT_EQ(r.chapter[0], 3);
 }
 
@@ -102,9 +98,9 @@ TEST_F(PlayerDataTest, StoryLoadSetsTheChaptersWithinTheGamesChapters) {
         PlayerData r;
         r.chapter = {c.stored0, c.stored1};
         SaveLoadManager::chapterCount = c.chapters;
-        r.LoadData(DataType::DudodoruzoGame);
-        EXPECT_EQ(NewGameManager::currentLevel, c.level) << c.stored0;
-        EXPECT_EQ(NewGameManager::ublockedLevels, c.unlocked) << c.stored0;
+        r.LoadData(DataType::DudodoruzoGame, chapters);
+        EXPECT_EQ(chapters.current, c.level) << c.stored0;
+        EXPECT_EQ(chapters.unlocked, c.unlocked) << c.stored0;
         EXPECT_EQ(r.chapter[0], c.stored0) << "the record keeps its value";
     }
 }
@@ -112,10 +108,10 @@ TEST_F(PlayerDataTest, StoryLoadSetsTheChaptersWithinTheGamesChapters) {
 TEST_F(PlayerDataTest, StoryLoadCreatesAnAbsentItemList) {
     PlayerData r;
     r.collecatableItems.reset();
-    r.LoadData(DataType::DudodoruzoGame);
+    r.LoadData(DataType::DudodoruzoGame, chapters);
     EXPECT_EQ(r.collecatableItems, std::vector<std::int32_t>{});
     r.collecatableItems->push_back(4);
-    r.LoadData(DataType::DudodoruzoGame);
+    r.LoadData(DataType::DudodoruzoGame, chapters);
     EXPECT_EQ(r.collecatableItems, std::vector<std::int32_t>{4});
 }
 
@@ -142,9 +138,9 @@ TEST_F(PlayerDataTest, ShortAndMissingArraysArePaddedLongOnesKept) {
     EXPECT_EQ(r->savedItemList.size(), 20u);
     EXPECT_EQ(r->currentSaveInt, 2) << "the slot in use indexes the three slots";
     // The rules that index these arrays now find them.
-    r->SaveData(DataType::Consumables);
-    r->LoadData(DataType::DudodoruzoGame);
-    EXPECT_EQ(NewGameManager::currentLevel, 2);
+    r->SaveData(DataType::Consumables, chapters);
+    r->LoadData(DataType::DudodoruzoGame, chapters);
+    EXPECT_EQ(chapters.current, 2);
 }
 
 TEST_F(PlayerDataTest, CollectedStateCopiesTheTrueEntries) {

@@ -1,7 +1,6 @@
 // The save service on a real data directory: first start, the story's save and load, the
 // checkpoint reset, and what happens to files that cannot be read or saves that are cut short.
 #include "core/SaveLoadManager.h"
-#include "core/NewGameManager.h"
 #include "platform/engine/Log.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
@@ -44,8 +43,7 @@ protected:
         SaveLoadManager::latestData.reset();
         SaveLoadManager::cloudData.reset();
         SaveLoadManager::chapterCount = 4;
-        NewGameManager::currentLevel = 1;
-        NewGameManager::ublockedLevels = 1;
+        chapters = {};
         LogLines().clear();
         kami::Log::SetSink(&Capture);
         kami::Log::SetQuiet(true);
@@ -60,6 +58,8 @@ protected:
     }
 
     fs::path File(const std::string& name) const { return dir / name; }
+
+    ChapterProgress chapters; // the game manager's chapters, as the record sets and reads them
 
     void Put(const std::string& name, const std::string& bytes) const {
         std::ofstream(File(name), std::ios::binary) << bytes;
@@ -90,7 +90,7 @@ protected:
 } // namespace
 
 TEST_F(SaveLoadManagerTest, FirstStartMakesAFreshRecordAndTheFirstSaveWritesIt) {
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
     auto& r = *SaveLoadManager::latestData;
     EXPECT_EQ(r.chapter, (std::vector<std::int32_t>{0, 0}));
     EXPECT_EQ(r.currentSaveInt, 0);
@@ -99,12 +99,12 @@ TEST_F(SaveLoadManagerTest, FirstStartMakesAFreshRecordAndTheFirstSaveWritesIt) 
         EXPECT_EQ(slot->chapter, (std::vector<std::int32_t>{0, 0}));
         EXPECT_FALSE(slot->otherSaveFiles[0]);
     }
-    EXPECT_EQ(NewGameManager::currentLevel, 1);
+    EXPECT_EQ(chapters.current, 1);
     EXPECT_FALSE(fs::exists(File("sp.orvanta"))) << "a load writes nothing";
     EXPECT_TRUE(LogLines().empty());
 
     kami::DateTime before = kami::DateTime::Now();
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     auto saved = OnDisk();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->chapter, (std::vector<std::int32_t>{1, 1}));
@@ -114,19 +114,19 @@ TEST_F(SaveLoadManagerTest, FirstStartMakesAFreshRecordAndTheFirstSaveWritesIt) 
 }
 
 TEST_F(SaveLoadManagerTest, StorySaveAndLoadCarryTheChapters) {
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
     SaveLoadManager::latestData->chapter[1] = 6;
-    NewGameManager::currentLevel = 3;
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    chapters.current = 3;
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     EXPECT_EQ(OnDisk()->chapter, (std::vector<std::int32_t>{3, 3}));
 
     SaveLoadManager::latestData->chapter = {4, 6};
-    SaveLoadManager::latestData->SaveData(DataType::Consumables);
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::Consumables));
+    SaveLoadManager::latestData->SaveData(DataType::Consumables, chapters);
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::Consumables, chapters));
     SaveLoadManager::latestData.reset();
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
-    EXPECT_EQ(NewGameManager::currentLevel, 4);
-    EXPECT_EQ(NewGameManager::ublockedLevels, 6);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
+    EXPECT_EQ(chapters.current, 4);
+    EXPECT_EQ(chapters.unlocked, 6);
 }
 
 TEST_F(SaveLoadManagerTest, SavingEverythingResetsTheCheckpointButNotItsChapter) {
@@ -134,7 +134,7 @@ TEST_F(SaveLoadManagerTest, SavingEverythingResetsTheCheckpointButNotItsChapter)
     kami::Preferences::SetInt("CPStage", 2);
     kami::Preferences::SetInt("CPSceneName", 5);
     kami::Preferences::SetInt("CP", 3);
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::All));
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::All, chapters));
     EXPECT_FALSE(fs::exists(File("cp.cps")));
     EXPECT_FALSE(kami::Preferences::HasKey("CPStage"));
     EXPECT_FALSE(kami::Preferences::HasKey("CPSceneName"));
@@ -144,15 +144,15 @@ TEST_F(SaveLoadManagerTest, SavingEverythingResetsTheCheckpointButNotItsChapter)
 }
 
 TEST_F(SaveLoadManagerTest, SaveBeforeAnyLoadWithNoFileWritesTheDefaults) {
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     // Constructor defaults, three empty slots, no section rule: byte for byte the reference record.
     EXPECT_EQ(Get("sp.orvanta"), Fixture("a-defaults.bin"));
 }
 
 TEST_F(SaveLoadManagerTest, SaveBeforeAnyLoadKeepsThePlayersFile) {
     Put("sp.orvanta", Fixture("c-progress.bin"));
-    NewGameManager::currentLevel = 1; // nothing loaded yet
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    chapters.current = 1; // nothing loaded yet
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     auto saved = OnDisk();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->chapter, (std::vector<std::int32_t>{3, 3}));
@@ -163,17 +163,17 @@ TEST_F(SaveLoadManagerTest, SaveBeforeAnyLoadKeepsThePlayersFile) {
 
 TEST_F(SaveLoadManagerTest, TheRecordLoadsOnFirstNeed) {
     Put("sp.orvanta", Fixture("c-progress.bin"));
-    EXPECT_EQ(SaveLoadManager::LatestData().collecatableItems, (std::vector<std::int32_t>{4, 13, 2}));
-    EXPECT_EQ(NewGameManager::currentLevel, 3);
+    EXPECT_EQ(SaveLoadManager::LatestData(chapters).collecatableItems, (std::vector<std::int32_t>{4, 13, 2}));
+    EXPECT_EQ(chapters.current, 3);
 }
 
 TEST_F(SaveLoadManagerTest, EachSaveKeepsThePreviousFileAsBackup) {
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
-    NewGameManager::currentLevel = 2;
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
+    chapters.current = 2;
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     const std::string first = Get("sp.orvanta");
-    NewGameManager::currentLevel = 3;
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    chapters.current = 3;
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     EXPECT_EQ(Get("sp.orvanta.bak"), first);
     EXPECT_EQ(OnDisk()->chapter[0], 3);
 }
@@ -209,11 +209,11 @@ TEST_F(SaveLoadManagerTest, UnreadableFilesAreKeptAsideAndReplacedByTheBackupOrA
         SetUp();
         Put("sp.orvanta", c.main);
         if (c.backup) Put("sp.orvanta.bak", *c.backup);
-        SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+        SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
 
         ASSERT_TRUE(SaveLoadManager::latestData) << c.name;
         EXPECT_EQ(SaveLoadManager::latestData->chapter[0], c.chapter) << c.name;
-        EXPECT_EQ(NewGameManager::currentLevel, std::max(c.chapter, 1)) << c.name;
+        EXPECT_EQ(chapters.current, std::max(c.chapter, 1)) << c.name;
         if (c.chapter == 0) EXPECT_TRUE(SaveLoadManager::latestData->otherSaveFiles[0]) << c.name;
         ASSERT_EQ(LogLines().size(), 1u) << c.name;
         EXPECT_NE(LogLines()[0].find(c.logged), std::string::npos) << c.name << ": " << LogLines()[0];
@@ -227,7 +227,7 @@ TEST_F(SaveLoadManagerTest, UnreadableFilesAreKeptAsideAndReplacedByTheBackupOrA
             kept = kept || Get(name) == c.main;
         EXPECT_TRUE(kept) << c.name;
         EXPECT_FALSE(fs::exists(File("sp.orvanta"))) << c.name;
-        ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame)) << c.name;
+        ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters)) << c.name;
         EXPECT_EQ(Unreadable().size(), aside.size()) << c.name;
         EXPECT_TRUE(OnDisk()) << c.name;
         TearDown();
@@ -238,28 +238,28 @@ TEST_F(SaveLoadManagerTest, AStaleTemporaryFromAnInterruptedSaveChangesNothing) 
     Put("sp.orvanta", Fixture("c-progress.bin"));
     // What a writer killed before its rename leaves: half a record under a temporary name.
     Put("sp.orvanta.tmp.12345", Fixture("b-first-start.bin").substr(0, 2000));
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
-    EXPECT_EQ(NewGameManager::currentLevel, 3);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
+    EXPECT_EQ(chapters.current, 3);
     EXPECT_TRUE(LogLines().empty());
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     EXPECT_EQ(OnDisk()->chapter[0], 3);
 }
 
 // A process saving over and over, killed at arbitrary moments: the file is always one whole
 // record, the old or the new.
 TEST_F(SaveLoadManagerTest, ASaveKilledAtAnyMomentLeavesAWholeFile) {
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
-    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
+    ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     std::mt19937 rng(7);
     for (int round = 0; round < 25; ++round) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (int i = 0;; ++i) {
-                NewGameManager::currentLevel = 1 + i % 4;
+                chapters.current = 1 + i % 4;
                 SaveLoadManager::latestData->hintStrings[0] =
                     std::string(static_cast<std::size_t>(i % 4000), 'x');
-                SaveLoadManager::SavePlayer(DataType::DudodoruzoGame);
+                SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters);
             }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
@@ -273,15 +273,15 @@ TEST_F(SaveLoadManagerTest, ASaveKilledAtAnyMomentLeavesAWholeFile) {
         EXPECT_LE(r->chapter[0], 4);
     }
     SaveLoadManager::latestData.reset();
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
     EXPECT_TRUE(LogLines().empty());
 }
 
 TEST_F(SaveLoadManagerTest, AFailedSaveLeavesTheFileAsItWas) {
     Put("sp.orvanta", Fixture("c-progress.bin"));
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame);
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
     SaveLoadManager::latestData->otherSaveFiles[0] = SaveLoadManager::latestData;
-    EXPECT_FALSE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame));
+    EXPECT_FALSE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     SaveLoadManager::latestData->otherSaveFiles[0].reset();
     EXPECT_EQ(Get("sp.orvanta"), Fixture("c-progress.bin"));
     ASSERT_EQ(LogLines().size(), 1u);

@@ -151,7 +151,8 @@ TEST_F(Window, OpensShowsTheFixtureScreenTakesTapsAndSleepsWhenNothingChanges) {
     BuildFixtureScreen(engine.CreateRoot("Canvas"), clicks);
     auto frame = [&] {
         ASSERT_TRUE(backend.PumpEvents(engine));
-        engine.Step(backend.NextFrameTime());
+        backend.Present(engine);
+        engine.Step(backend.WaitForNextFrame());
     };
     for (int i = 0; i < 5; ++i)
         frame();
