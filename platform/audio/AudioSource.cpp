@@ -18,7 +18,11 @@ AudioSource::AudioSource() = default;
 AudioSource::~AudioSource() = default;
 
 void AudioSource::Awake() {
-    if (AudioSystem* audio = AudioSystem::Current()) voice = std::make_unique<MixerSource>(audio->GetMixer());
+    if (AudioSystem* audio = AudioSystem::Current()) {
+        voice = std::make_unique<MixerSource>(audio->GetMixer());
+        // The group is chosen once: a source does not move between groups while it plays.
+        voice->SetGroup(audio->GetMixer().Group(outputGroup));
+    }
     Sync();
     if (playOnAwake) Play();
 }
@@ -107,6 +111,7 @@ KAMI_REGISTER_TYPES {
         .KAMI_FIELD(volume)
         .KAMI_FIELD(mute)
         .KAMI_FIELD(playOnAwake)
+        .KAMI_FIELD(outputGroup)
         .KAMI_METHOD(Play)
         .KAMI_METHOD(Stop)
         .KAMI_METHOD(Pause)

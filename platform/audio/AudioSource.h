@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 namespace kami {
 
@@ -40,6 +41,8 @@ public:
     float volume = 1;
     bool mute = false;
     bool playOnAwake = false;
+    // The mixer group it plays into (Mixer::Group); empty: straight into the mix.
+    std::string outputGroup;
 
     void Play();
     void Pause();

@@ -2,9 +2,11 @@
 
 #include "platform/audio/MixerSource.h"
 #include "platform/audio/Resampler.h"
+#include "platform/engine/Log.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kami {
 namespace {
@@ -51,6 +53,38 @@ float Mixer::MasterVolume() const {
     return masterDecibels;
 }
 
+int Mixer::Group(std::string_view name) {
+    if (name.empty()) return 0;
+    std::lock_guard lock(mutex);
+    for (int g = 1; g < groupCount; ++g)
+        if (groups[g].name == name) return g;
+    if (groupCount == MaxGroups) {
+        static bool said = false;
+        if (!std::exchange(said, true))
+            LogWarning("audio: no room for the mixer group \"" + std::string(name) +
+                       "\"; it plays into the mix");
+        return 0;
+    }
+    groups[groupCount].name = std::string(name);
+    return groupCount++;
+}
+
+void Mixer::SetGroupVolume(std::string_view name, float decibels) {
+    if (std::isnan(decibels)) return;
+    const int g = Group(name);
+    if (g == 0) return;
+    std::lock_guard lock(mutex);
+    groups[g].decibels = std::clamp(decibels, SilentDecibels, MaxDecibels);
+    groups[g].gain = GainOf(groups[g].decibels);
+}
+
+float Mixer::GroupVolume(std::string_view name) const {
+    std::lock_guard lock(mutex);
+    for (int g = 1; g < groupCount; ++g)
+        if (groups[g].name == name) return groups[g].decibels;
+    return 0.0f;
+}
+
 void Mixer::Attach(MixerSource* source) {
     std::lock_guard lock(mutex);
     sources.push_back(source);
@@ -71,10 +105,11 @@ void Mixer::Mix(std::span<float> out) {
         for (MixerSource* source : sources) {
             const bool sound = source->Render(sourceLeft.data(), sourceRight.data(), frames, sampleRate);
             source->Record(sourceLeft.data(), sourceRight.data(), frames, !sound);
-            if (!sound) continue;
+            const float gain = groups[source->group].gain;
+            if (!sound || gain == 0.0f) continue;
             for (int i = 0; i < frames; ++i) {
-                mixLeft[i] += sourceLeft[i];
-                mixRight[i] += sourceRight[i];
+                mixLeft[i] += sourceLeft[i] * gain;
+                mixRight[i] += sourceRight[i] * gain;
             }
         }
         float* o = out.data() + done * Channels;

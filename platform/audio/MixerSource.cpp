@@ -66,6 +66,11 @@ void MixerSource::SetVolume(float v) {
     volume = std::clamp(v, 0.0f, 1.0f);
 }
 
+void MixerSource::SetGroup(int g) {
+    auto lock = Lock();
+    group = std::clamp(g, 0, Mixer::MaxGroups - 1);
+}
+
 void MixerSource::SetMute(bool m) {
     auto lock = Lock();
     mute = m;

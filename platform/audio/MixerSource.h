@@ -49,6 +49,9 @@ public:
     float Volume() const { return volume; }
     void SetMute(bool mute);
     bool Mute() const { return mute; }
+    // The mixer group this source plays into (Mixer::Group); 0, the mix itself, by default.
+    void SetGroup(int group);
+    int Group() const { return group; }
 
     // Starts the clip from its beginning (also when it was playing or paused).
     void Play();
@@ -104,6 +107,7 @@ private:
     float volume = 1.0f;
     bool mute = false;
     bool paused = false;
+    int group = 0;
 
     // Written by the mixer as voices advance and end.
     bool playing = false;

@@ -246,6 +246,42 @@ TEST(Mixer, MasterVolumeInDecibelsLeavesSourceAnalysisAlone) {
     }
 }
 
+// A group silenced for analysis takes out its own sources only; the rest of the game is heard
+// at the master's gain, and every source still reports what it played.
+TEST(Mixer, AGroupsGainAppliesToItsSourcesOnly) {
+    Mixer mixer;
+    HeadlessAudio out(mixer);
+    out.SetRecording(true);
+    MixerSource heard(mixer), listened(mixer);
+    listened.SetGroup(mixer.Group("analysis"));
+    heard.SetClip(Constant(0.25f, 48000, 1.0));
+    listened.SetClip(Constant(0.5f, 48000, 1.0));
+    heard.Play();
+    listened.Play();
+    struct {
+        float groupDecibels, masterDecibels, expected;
+    } cases[] = {
+        {0.0f, 0.0f, 0.75f}, {-80.0f, 0.0f, 0.25f}, {-6.0206f, -6.0206f, 0.25f}, {-80.0f, -80.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.groupDecibels << " dB in the group, " << c.masterDecibels << " dB master");
+        mixer.SetGroupVolume("analysis", c.groupDecibels);
+        mixer.SetMasterVolume(c.masterDecibels);
+        out.MixFrames(100);
+        EXPECT_NEAR(out.Recorded().back(), c.expected, 1e-6);
+        EXPECT_NEAR(LastOutput(listened, 1)[0], 0.5f, 1e-6);
+        EXPECT_FLOAT_EQ(mixer.GroupVolume("analysis"), std::max(c.groupDecibels, Mixer::SilentDecibels));
+    }
+    // Names find their group again; an empty name is the mix itself; when every group is taken,
+    // a new name plays into the mix.
+    EXPECT_EQ(mixer.Group("analysis"), listened.Group());
+    EXPECT_EQ(mixer.Group(""), 0);
+    for (int g = 2; g < Mixer::MaxGroups; ++g)
+        EXPECT_EQ(mixer.Group("group " + std::to_string(g)), g);
+    EXPECT_EQ(mixer.Group("one too many"), 0);
+    EXPECT_FLOAT_EQ(mixer.GroupVolume("never made"), 0.0f);
+}
+
 TEST(Mixer, HeadlessMixesExactlyTheGameTime) {
     struct {
         int rate;

@@ -118,6 +118,36 @@ TEST(NotifyBox, TakeWithAFullBagClosesThenReportsTheFullBagAMomentLater) {
                   f.Icecream());
 }
 
+TEST(NotifyBox, AnItemFromTheCollectionIsTakenIntoTheBagOrStaysThere) {
+    struct Case {
+        const char* name;
+        bool fullBag, take;
+    };
+    const Case cases[] = {
+        {"Take", false, true}, {"Close", false, false}, {"Take with a full bag", true, true}};
+    for (const Case& c : cases) {
+        StoryFixture f;
+        GameItem* item = f.Icecream();
+        item->archiveButton = true;
+        if (c.fullBag) {
+            f.FillBag();
+            BagSlot::bagFull = true;
+        }
+        f.box().GetItemFromArchive(item);
+        EXPECT_EQ(f.box().notifySource, Source::GetItemFromArchive) << c.name;
+        EXPECT_EQ(f.YesLabel(), "Take") << c.name;
+        EXPECT_TRUE(f.Find("/Canvas/Notify/Box/New")->ActiveSelf()) << c.name;
+        c.take ? f.Yes() : f.No();
+        EXPECT_FALSE(f.Shown()) << c.name;
+        EXPECT_EQ(f.box().currentReward.Get(), nullptr) << c.name;
+        const bool inBag = f.Get<BagSlot>("/Canvas/BottomUI/Bag/Slot1")->isContained.Get() == item;
+        EXPECT_EQ(inBag, c.take && !c.fullBag) << c.name;
+        EXPECT_EQ(item->archiveButton, !(c.take && !c.fullBag)) << c.name;
+        f.Frames(9);
+        EXPECT_EQ(f.Shown(), c.fullBag) << c.name << ": the bag-full message follows";
+    }
+}
+
 // The bag's count may lag behind its pockets: the game manager then finds no free pocket and asks
 // the bag-full message itself, from inside the "Take" answer. That box must stay up.
 TEST(NotifyBox, ABoxOpenedInsideAnAnswerIsNotHiddenByTheClosingThatFollows) {
