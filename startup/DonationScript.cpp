@@ -4,6 +4,7 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "startup/AnimatorNames.h"
 #include "startup/SocialScript.h"
 
 void DonationScript::Awake() {
@@ -83,6 +84,11 @@ void DonationScript::LateUpdate() {
 
 KAMI_REGISTER_TYPES {
     kami::Register<DonationScript>("DonationScript")
+        .Check([](const DonationScript& d, std::vector<std::string>& problems) {
+            animator_names::Require(d.GetComponent<kami::Animator>(), "the panel's animator",
+                                    {"WepayIntro", "WepayExit", "WepayExitAll", "DonateAnimExit"}, {},
+                                    problems);
+        })
         .KAMI_FIELD(paypalBtn)
         .KAMI_FIELD(wepayBtn)
         .KAMI_FIELD(wepayCloseBtn)

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "startup/AnimatorNames.h"
 
 #include <chrono>
 
@@ -218,6 +219,11 @@ KAMI_REGISTER_TYPES {
     kami::Text::SetDefaultFamilyChooser(&LanguageSetting::FontFamily);
     kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language");
     kami::Register<LanguageSetting>("LanguageSetting")
+        .Check([](const LanguageSetting& l, std::vector<std::string>& problems) {
+            animator_names::Require(l.anim, "anim", {"ShowLanguageReverse"},
+                                    {"enterLanguage", "exitLogo", "skip"}, problems);
+            animator_names::Require(l.consentAnim, "consentAnim", {"Exit"}, {}, problems);
+        })
         .KAMI_STATIC(languageInt)
         .KAMI_STATIC(language)
         .KAMI_FIELD(anim)

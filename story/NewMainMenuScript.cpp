@@ -15,6 +15,7 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "puzzles/ArchiveScript.h"
+#include "startup/AnimatorNames.h"
 #include "startup/LanguageSetting.h"
 #include "story/HintManager.h"
 #include "story/NewNotify.h"
@@ -323,6 +324,14 @@ void NewMainMenuScript::LateUpdate() {
 KAMI_REGISTER_TYPES {
     kami::RegisterEnum<NewMainMenuScript::AnimName>("NewMainMenuScript.AnimName");
     kami::Register<NewMainMenuScript>("NewMainMenuScript")
+        .Check([](const NewMainMenuScript& m, std::vector<std::string>& problems) {
+            // One state per member of AnimName, named after it.
+            animator_names::Require(m.anim, "anim",
+                                    {"None", "ShowTitle", "Static", "Show", "ToShowStory", "ShowStoryStill",
+                                     "RollUp", "RollDown", "ShowSettings", "HideSettings",
+                                     "ToShowStoryReverse", "ShowCredits", "EnterStory"},
+                                    {}, problems);
+        })
         .KAMI_FIELD(anim)
         .KAMI_FIELD(archiveBtn)
         .KAMI_FIELD(settingsBtn)

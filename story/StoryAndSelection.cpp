@@ -12,6 +12,7 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "puzzles/ArchiveScript.h"
+#include "startup/AnimatorNames.h"
 #include "startup/LanguageSetting.h"
 #include "story/NewNotify.h"
 #include "story/SelectStoryScript.h"
@@ -305,6 +306,16 @@ KAMI_REGISTER_TYPES {
         .KAMI_RUNTIME(storyName)
         .KAMI_METHOD(ResetAllChapters);
     kami::Register<SelectStoryScript>("SelectStoryScript")
+        .Check([](const SelectStoryScript& s, std::vector<std::string>& problems) {
+            animator_names::Require(
+                s.selectStoryAnim, "selectStoryAnim",
+                {"StoryIntro", "StoryIntroReverse", "SwitchChapter", "SwitchChapterReverse", "SwitchStory",
+                 "Nudge", "EnterStory", "ExitStory", "SwitchStory_Hide"},
+                {"SwitchChapter", "SwitchChapterReverse", "SwitchStory", "Nudge"}, problems);
+            animator_names::Require(s.mainMenuAnim, "mainMenuAnim",
+                                    {"ToShowStory", "ToShowStoryReverse", "EnterStory", "ExitStory"}, {},
+                                    problems);
+        })
         .KAMI_FIELD(gameManager)
         .KAMI_FIELD(mainMenuAnim)
         .KAMI_FIELD(selectStoryAnim)

@@ -2,6 +2,7 @@
 // the settings and credits and the donation panel, driven by real taps where a player taps.
 #include "tests/core/GameFixture.h"
 
+#include "platform/content/ContentLoader.h"
 #include "platform/engine/Clock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -622,6 +624,44 @@ TEST(Donation, TapsDuringAnimationsAreIgnoredAndExitWithTheWechatPartCloses) {
     EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo(0).IsName("WepayExitAll")) << "the later request plays";
     ASSERT_TRUE(w.f.Until([&] { return !panel->ActiveSelf(); }));
     EXPECT_TRUE(w.f.Find("/Canvas/Settings/Page")->ActiveSelf()) << "the settings page comes back";
+}
+
+// ---- the content check -----------------------------------------------------------------------
+
+// The content check names a state or trigger the way in asks for and a controller lacks.
+TEST(ContentCheck, RequiresTheStatesAndTriggersTheWayInNames) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/kamishibai-wayin-content-XXXXXX";
+    const fs::path root = ::mkdtemp(tmpl);
+    fs::copy(kContent, root, fs::copy_options::recursive);
+    auto rename = [&](const std::string& file, const std::string& from, const std::string& to) {
+        std::ifstream in(root / file);
+        std::string text{std::istreambuf_iterator<char>(in), {}};
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file;
+        text.replace(at, from.size(), to);
+        std::ofstream(root / file) << text;
+    };
+    kami::ContentLoader::RegisterAssetKinds();
+    kami::AudioSystem::RegisterAssetKinds();
+    rename("anim/donation.yaml", "{name: WepayExitAll", "{name: WepayExitEverything");
+    rename("anim/start.yaml", "{name: ShowLanguageReverse,", "{name: ShowLanguageBack,");
+    rename("anim/storycard.yaml", "{name: StoryIntroReverse", "{name: StoryOutro");
+    // The game's own content passes (Game.ContentIsClean); this copy differs in those names only.
+    kami::Assets::SetContentRoot(root);
+    kami::Assets::ClearCache();
+    std::string all;
+    for (const auto& e : kami::ContentLoader::CheckAll())
+        all += e.ToString() + "\n";
+    kami::Assets::SetContentRoot(kami::Assets::DefaultContentRoot());
+    kami::Assets::ClearCache();
+    fs::remove_all(root);
+    EXPECT_NE(all.find("has no state \"WepayExitAll\""), std::string::npos) << all;
+    EXPECT_NE(all.find("StartScene.yaml: /Canvas/Start#LanguageSetting: anim's controller has no state "
+                       "\"ShowLanguageReverse\""),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("has no state \"StoryIntroReverse\""), std::string::npos) << all;
 }
 
 } // namespace
