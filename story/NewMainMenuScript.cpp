@@ -48,7 +48,10 @@ const char* NewMainMenuScript::StateName(AnimName name) {
 }
 
 bool NewMainMenuScript::isAnimating() const {
-    return anim && anim->GetCurrentAnimatorStateInfo(0).normalizedTime < 1;
+    // A menu put away (in a chapter) does not animate: its animator rests at the start of its
+    // default state there, which would otherwise read as playing for as long as it is away.
+    return anim && anim->GetNode()->ActiveInHierarchy() &&
+           anim->GetCurrentAnimatorStateInfo(0).normalizedTime < 1;
 }
 
 // The menu's steps fire once the state they wait for plays and has reached their point, with no
@@ -121,10 +124,10 @@ void NewMainMenuScript::Start() {
         if (!sfxManager) sfxManager = gm->SFXManager;
     }
     DisableAllButtons(nullptr, false);
+    if (gm) gm->OffsetUI();
     // A chapter given on the command line is entered by the manager before the menu starts; the
     // menu leaves that chapter's context as it is.
     if (gm && NewGameManager::developmentChapter <= 0) {
-        gm->OffsetUI();
         NewGameManager::SetCurrentUI(NewGameManager::UIType::FirstMainMenu);
         gm->SetUIScene(NewGameManager::UIType::MainMenu, false);
     }
@@ -132,6 +135,9 @@ void NewMainMenuScript::Start() {
     canStartGame = true;
     FillLabels();
     CheckAllText();
+    // Entered that way, the menu is put away as entering from the story card leaves it; coming back
+    // from the chapter shows it again.
+    if (NewGameManager::developmentChapter > 0) GetNode()->SetActive(false);
 }
 
 void NewMainMenuScript::FillLabels() {

@@ -399,6 +399,18 @@ TEST(MainMenu, ALongFrameStillBringsTheButtonsIn) {
     EXPECT_TRUE(menu->CheckMenuButtons());
 }
 
+// Put away in a chapter, the menu does not count as animating (the chapter's archive waits for a
+// menu that animates).
+TEST(MainMenu, AMenuPutAwayIsNotAnimating) {
+    WayIn w("KamishibaiStory");
+    auto* menu = w.f.Get<NewMainMenuScript>("/Canvas/MainMenu");
+    w.f.Frames(5);
+    ASSERT_TRUE(menu->isAnimating()) << "the title plays";
+    menu->GetNode()->SetActive(false);
+    w.f.Frames(1);
+    EXPECT_FALSE(menu->isAnimating());
+}
+
 // ---- the story card -------------------------------------------------------------------------
 
 // Opens the story card from the main menu, as the "Begin Story" button does.
