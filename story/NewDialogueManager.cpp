@@ -268,6 +268,13 @@ void NewDialogueManager::ContinueDialogue(bool instant) {
         SetDialogueBtn(true, true);
         return;
     }
+    // A scene animation shorter than its line's typing (a slow frame rate stretches the typing)
+    // would be told to go on while the line still types, and the advance would be lost: it goes
+    // on as soon as the line is typed.
+    if (typing && ownsTyping) {
+        continueWhenTyped = true;
+        return;
+    }
     NextDialogue();
 }
 
@@ -377,6 +384,7 @@ void NewDialogueManager::Reset() {
 }
 
 void NewDialogueManager::StopTypeText() {
+    continueWhenTyped = false;
     if (GetEngine().Routines().IsRunning(typeCO)) {
         StopRoutine(typeCO);
         typing = false;
@@ -502,6 +510,10 @@ kami::Routine NewDialogueManager::TypeText(std::string message) {
     }
     if (useScreenTap) GeneralUIScript::ShowTap(false, false);
     typeCO = {};
+    if (continueWhenTyped) {
+        continueWhenTyped = false;
+        ContinueDialogue(true);
+    }
 }
 
 kami::Routine NewDialogueManager::DialogueBubbleAnimate(Vector2 fromPos, Vector2 toPos) {

@@ -106,4 +106,6 @@ private:
     // `typing` is held by this presenter: its typewriter runs, or it shows a monologue line for
     // its situation.
     bool ownsTyping = false;
+    // An instant continue asked for while the line still types, carried out when it is typed.
+    bool continueWhenTyped = false;
 };

@@ -112,9 +112,12 @@ bool App::Tick() {
         framesSinceTrim = 0;
     }
 #endif
+    // A frame first waits its turn, then takes the events that came meanwhile, steps and shows
+    // the result at once: what the player did is drawn by the frame that handled it.
+    const double seconds = backend->WaitForNextFrame();
     if (!backend->PumpEvents(*engine)) return false;
+    RunFrame(seconds);
     backend->Present(*engine);
-    RunFrame(backend->WaitForNextFrame());
     return !quitRequested;
 }
 
