@@ -316,6 +316,24 @@ void Runner::Run(const YAML::Node& step) {
     const YAML::Node arg = step.begin()->second; // a copy: the iterator yields a temporary
     if (kind == "frames") {
         Frames(arg.as<long>());
+    } else if (kind == "repeat") {
+        // {times: N, steps: [...]}: the steps, N times over (a rhythm of taps, a wait polled).
+        if (!arg.IsMap() || !arg["times"] || !arg["steps"] || !arg["steps"].IsSequence())
+            throw StepFailure{"repeat needs times: and a list of steps:"};
+        const long times = arg["times"].as<long>();
+        if (times < 0 || times > 100000) throw StepFailure{"repeat needs times from 0 to 100000"};
+        for (long round = 1; round <= times; ++round) {
+            int inner = 0;
+            for (const auto& s : arg["steps"]) {
+                ++inner;
+                try {
+                    Run(s);
+                } catch (const StepFailure& f) {
+                    throw StepFailure{"round " + std::to_string(round) + ", step " + std::to_string(inner) +
+                                      ": " + f.message};
+                }
+            }
+        }
     } else if (kind == "seconds") {
         const double until = engine().time.unscaledTime + arg.as<double>();
         while (engine().time.unscaledTime + 1e-9 < until)
@@ -374,9 +392,10 @@ void Runner::Run(const YAML::Node& step) {
         if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
         if (!app.screenshot(file.string(), error)) throw StepFailure{error};
     } else {
-        throw StepFailure{"unknown step \"" + kind +
-                          "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, "
-                          "measure, screenshot)"};
+        throw StepFailure{
+            "unknown step \"" + kind +
+            "\" (frames, repeat, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, "
+            "measure, screenshot)"};
     }
 }
 
