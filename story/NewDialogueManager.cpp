@@ -4,6 +4,7 @@
 #include "core/NewGameManager.h"
 #include "core/NewSceneScript.h"
 #include "core/RandomScnManager.h"
+#include "core/ScnGroups.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
@@ -269,15 +270,8 @@ void NewDialogueManager::CompleteDialogue() {
         if (!dialogues.empty())
             if (DialogueScript* last = dialogues.back().Get()) last->SetIndividualEnd();
         RandomScnManager* ends = gm ? gm->endScnManager.Get() : nullptr;
-        if (kami::Component* group = ends ? ends->CurrentScnGroup(false) : nullptr) {
-            const kami::TypeInfo* info = group->GetTypeInfo();
-            const kami::MethodInfo* actions = info ? info->FindMethod("Actions") : nullptr;
-            std::string error;
-            if (!actions || !kami::InvokeMethod(*group, *actions, kami::Value::String("None"), &error))
-                kami::Log::Once("dialogue-group-actions", kami::LogLevel::Warning,
-                                "the current scene group has no Actions(None) to run" +
-                                    (error.empty() ? std::string() : ": " + error));
-        }
+        if (ScnGroups* group = ends ? ends->CurrentScnGroup(false) : nullptr)
+            group->Actions(ScnGroups::CheckEnd::None);
     } else if (gm) {
         gm->EndScene();
     }
