@@ -117,8 +117,22 @@ std::string NewDialogueManager::HiddenFrom(const std::string& message, int revea
 
 // ---- start-up -----------------------------------------------------------------------------------
 
+// The bubble's rest position, read once, before any line moves the bubble: the lines place it
+// relative to this. A private presenter may be handed its first lines before it has woken (the
+// end-scene group starts its dialogue as its object is shown, before the presenter inside it).
+void NewDialogueManager::RecordBubbleRest() {
+    if (bubbleRestRecorded) return;
+    if (kami::Node* bubble = dialogueAnimRect.Get()) {
+        oriPos = bubble->rect.anchoredPosition;
+        bubbleRestRecorded = true;
+    }
+}
+
+void NewDialogueManager::Awake() {
+    RecordBubbleRest();
+}
+
 void NewDialogueManager::Start() {
-    if (kami::Node* bubble = dialogueAnimRect.Get()) oriPos = bubble->rect.anchoredPosition;
     if (individualDialogue) return;
     ListenToButtons();
 }
@@ -163,6 +177,7 @@ DialogueScript* NewDialogueManager::Line(int index) const {
 }
 
 void NewDialogueManager::StartDialogue(const std::vector<kami::Ref<DialogueScript>>& d) {
+    RecordBubbleRest();
     if (!individualDialogue) ListenToButtons();
     ownsTyping = false;
     ShowBubble(true);
