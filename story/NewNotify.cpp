@@ -378,8 +378,7 @@ void NewNotify::TakeItem(bool fromArchive) {
 }
 
 void NewNotify::InventoryFullLater() {
-    // After the box has closed, so the message is a box of its own. The item stays offered
-    // (currentReward) as it was; the message alone reports the full bag.
+    // After the box has closed, so the message is a box of its own.
     GetEngine().Invoke(
         this,
         [ref = kami::Ref<NewNotify>(this)] {

@@ -53,6 +53,18 @@ void ShowHintScript::Update() {
     if (startReading && currentScript == this && kami::Input::PointerPressedThisFrame()) NextMonologue();
 }
 
+void ShowHintScript::OnDisable() {
+    if (!startReading || currentScript.Get() != this) return;
+    if (NewDialogueManager* dm = linkeddialogueManager.Get()) {
+        dm->HideDialogue(true, false);
+        dm->dialogues.clear();
+    }
+    startReading = false;
+    clickCount = 0;
+    currentScript = nullptr;
+    monologue_menu::GiveButtonsBack();
+}
+
 void ShowHintScript::NextMonologue() {
     if (Draggable::currentDrag || !linkeddialogueManager) return;
     if (!startReading) {

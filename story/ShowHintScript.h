@@ -35,6 +35,9 @@ public:
 
     void Awake() override { canShowHint = true; }
     void Update() override;
+    // Switched off while it is being read (its chapter left through a question of the box), it
+    // lets go of the reading, or no thought nor situation would take a tap again.
+    void OnDisable() override;
 
 private:
     void ShowLine();

@@ -13,6 +13,10 @@
 #include "platform/store/Preferences.h"
 #include "platform/ui/EventSystem.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace kami {
 namespace {
 App* current = nullptr;
@@ -22,12 +26,15 @@ class InputSystem final : public EngineSystem {
 public:
     void BeginFrame() override { Input::BeginFrame(); }
 };
-InputSystem inputSystem;
-bool quitRequested = false;
-int quitCode = 0;
 } // namespace
 
-App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
+App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)), startScreen(options.screen) {
+#ifdef __GLIBC__
+    // Pictures and music come and go in buffers of megabytes. Left to itself the allocator soon
+    // serves such sizes from its heap, where a freed buffer stays resident; from a fixed size up
+    // they are mapped on their own and go back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     previous = current;
     current = this;
     if (!options.dataDir.empty()) {
@@ -39,7 +46,8 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     else
         Random::SeedFromEntropy();
     engine = std::make_unique<Engine>();
-    engine->AddSystem(&inputSystem);
+    inputSystem = std::make_unique<InputSystem>();
+    engine->AddSystem(inputSystem.get());
     InstallPhysics2D(*engine);
     InstallAnimation(*engine);
     InstallPreferences(*engine);
@@ -75,8 +83,9 @@ App* App::Current() {
 }
 
 void App::Quit(int exitCode) {
-    quitRequested = true;
-    quitCode = exitCode;
+    if (!current) return;
+    current->quitRequested = true;
+    current->quitCode = exitCode;
 }
 
 void App::RunFrame(double seconds) {
@@ -92,9 +101,12 @@ bool App::Start() {
 }
 
 bool App::Tick() {
+    // A frame first waits its turn, then takes the events that came meanwhile, steps and shows
+    // the result at once: what the player did is drawn by the frame that handled it.
+    const double seconds = backend->WaitForNextFrame();
     if (!backend->PumpEvents(*engine)) return false;
+    RunFrame(seconds);
     backend->Present(*engine);
-    RunFrame(backend->WaitForNextFrame());
     return !quitRequested;
 }
 

@@ -89,9 +89,9 @@ TEST(NotifyBox, ARewardOffersTheItemAndTakeOrClosePutsItInTheBagOrTheCollection)
         EXPECT_FALSE(f.Shown());
         EXPECT_EQ(f.box().currentReward.Get(), nullptr);
         auto* slot1 = f.Get<BagSlot>("/Canvas/BottomUI/Bag/Slot1");
-        auto* archive = f.Get<ArchiveScript>("/Canvas/Archive");
         EXPECT_EQ(slot1->isContained.Get() == item, take);
-        EXPECT_EQ(archive->CheckItems(GameItem::GameItemNames::Icecream), !take);
+        EXPECT_EQ(item->isUnlocked, !take) << "put away, it is the collection's";
+        EXPECT_EQ(item->inBag.Get() == nullptr, !take);
         // The next text-only message hides the title and the badge again.
         f.box().NoStory();
         EXPECT_FALSE(f.Find("/Canvas/Notify/Box/Title")->ActiveSelf());
@@ -115,10 +115,40 @@ TEST(NotifyBox, TakeWithAFullBagClosesThenReportsTheFullBagAMomentLater) {
     EXPECT_EQ(f.box().notifySource, Source::InventoryFull);
     EXPECT_EQ(f.Message(), "Slots are all occupied. Item sent to collection.");
     // ... and the item is where the message says it went.
-    EXPECT_TRUE(f.Get<ArchiveScript>("/Canvas/Archive")->CheckItems(GameItem::GameItemNames::Icecream));
+    EXPECT_TRUE(f.Icecream()->isUnlocked);
     for (int i = 1; i <= 4; ++i)
         EXPECT_NE(f.Get<BagSlot>("/Canvas/BottomUI/Bag/Slot" + std::to_string(i))->isContained.Get(),
                   f.Icecream());
+}
+
+TEST(NotifyBox, AnItemFromTheCollectionIsTakenIntoTheBagOrStaysThere) {
+    struct Case {
+        const char* name;
+        bool fullBag, take;
+    };
+    const Case cases[] = {
+        {"Take", false, true}, {"Close", false, false}, {"Take with a full bag", true, true}};
+    for (const Case& c : cases) {
+        StoryFixture f;
+        GameItem* item = f.Icecream();
+        item->archiveButton = true;
+        if (c.fullBag) {
+            f.FillBag();
+            BagSlot::bagFull = true;
+        }
+        f.box().GetItemFromArchive(item);
+        EXPECT_EQ(f.box().notifySource, Source::GetItemFromArchive) << c.name;
+        EXPECT_EQ(f.YesLabel(), "Take") << c.name;
+        EXPECT_TRUE(f.Find("/Canvas/Notify/Box/New")->ActiveSelf()) << c.name;
+        c.take ? f.Yes() : f.No();
+        EXPECT_FALSE(f.Shown()) << c.name;
+        EXPECT_EQ(f.box().currentReward.Get(), nullptr) << c.name;
+        const bool inBag = f.Get<BagSlot>("/Canvas/BottomUI/Bag/Slot1")->isContained.Get() == item;
+        EXPECT_EQ(inBag, c.take && !c.fullBag) << c.name;
+        EXPECT_EQ(item->archiveButton, !(c.take && !c.fullBag)) << c.name;
+        f.Frames(9);
+        EXPECT_EQ(f.Shown(), c.fullBag) << c.name << ": the bag-full message follows";
+    }
 }
 
 // The bag's count may lag behind its pockets: the game manager then finds no free pocket and asks
@@ -126,6 +156,7 @@ TEST(NotifyBox, TakeWithAFullBagClosesThenReportsTheFullBagAMomentLater) {
 TEST(NotifyBox, ABoxOpenedInsideAnAnswerIsNotHiddenByTheClosingThatFollows) {
     StoryFixture f;
     f.FillBag();
+    BagSlot::bagFull = false; // a count lagging behind its four taken pockets
     ASSERT_FALSE(BagSlot::bagFull);
     f.box().GetReward(f.Icecream(), true);
     f.Yes();

@@ -190,6 +190,22 @@ TEST(Situation, TheManagerOffersSituationsWhoseRequirementIsDoneOnceStartWasPres
     EXPECT_TRUE(s.initiated);
 }
 
+TEST(Situation, EnteringTheTheatreMakesTheLoadingScreenSituationAvailable) {
+    for (bool entered : {false, true}) {
+        StoryFixture f;
+        SituationScript& yu = f.sit();
+        yu.situationName = Names::FindYuOnLoadingScreen;
+        yu.doNotEnableThis = true; // only the theatre's entry brings it about
+        auto* manager = f.Get<SituationManager>("/Canvas/Situations");
+        manager->Situations = {nullptr, nullptr, nullptr, nullptr, &yu};
+        f.Get<NewMainMenuScript>("/Canvas/MainMenu")->startClicked = true;
+        if (entered) f.Complete(Names::EnteredKamishibai);
+        manager->CheckPuzzlesToInit();
+        EXPECT_EQ(yu.initiated, entered);
+        EXPECT_EQ(f.Find("/Canvas/Stage/Freezer")->ActiveSelf(), entered);
+    }
+}
+
 TEST(Situation, PartnersTakeTurns) {
     StoryFixture f;
     SituationScript& a = f.sit();
@@ -236,6 +252,22 @@ TEST(Thought, ReadsOneLinePerTapThenMarksItsMissionAndQueuesItsHint) {
     EXPECT_TRUE(ShowHintScript::startReading) << "half a second later it opens again";
 }
 
+TEST(Thought, SwitchedOffWhileReadItLetsGoOfTheReading) {
+    StoryFixture f;
+    f.Get<kami::Button>("/Canvas/Stage/Thought")->Press();
+    ASSERT_TRUE(ShowHintScript::startReading);
+    f.Find("/Canvas/Stage/Thought")->SetActive(false);
+    EXPECT_FALSE(ShowHintScript::startReading);
+    EXPECT_EQ(ShowHintScript::currentScript.Get(), nullptr);
+    EXPECT_FALSE(NewDialogueManager::typing);
+    EXPECT_FALSE(f.BubbleShown());
+    // Back again, it reads from its first line.
+    f.Find("/Canvas/Stage/Thought")->SetActive(true);
+    f.Get<kami::Button>("/Canvas/Stage/Thought")->Press();
+    EXPECT_TRUE(ShowHintScript::startReading);
+    EXPECT_EQ(f.BubbleText(), "a thought");
+}
+
 TEST(Thought, DoesNotStartDuringChapterDialogueOrADragOrASituationsReading) {
     struct Case {
         const char* name;
@@ -277,6 +309,47 @@ TEST(Thought, ItsConditionDecidesWhetherTheHintIsQueued) {
     }
 }
 
+TEST(Shortcut, AnEndSceneShortcutQueuesItsHintOnceWhenItsMissionIsAssignedAndDue) {
+    struct Case {
+        const char* name;
+        Names marker;
+        bool requirementDone, missionDone;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"due", Names::GetFlashlightWinDemon, true, false, true},
+        {"another mission", Names::FindShaeOnTitle, true, false, false},
+        {"no mission", Names::None, true, false, false},
+        {"chapter not done", Names::GetFlashlightWinDemon, false, false, false},
+        {"mission already done", Names::GetFlashlightWinDemon, true, true, false},
+    };
+    for (const Case& c : cases) {
+        StoryFixture f;
+        RandomScnManager::missionCount = 3;
+        RandomScnManager::missionAssigned = c.marker;
+        if (c.requirementDone) f.Complete(Names::Q02Done);
+        if (c.missionDone) f.Complete(Names::GetFlashlightWinDemon);
+        kami::Node* n = f.Find("/Canvas/Stage")->CreateChild("Shortcut");
+        n->SetActive(false);
+        auto* shortcut = n->AddComponent<EndScnShortcut>();
+        shortcut->missionName = Names::GetFlashlightWinDemon;
+        shortcut->chapterRequirement = Names::Q02Done;
+        shortcut->hintType = Hint::GoToEndScene;
+        n->SetActive(true);
+        f.Frames(1);
+        EXPECT_EQ(f.HintButtonShown(), c.fires) << c.name;
+        EXPECT_EQ(RandomScnManager::missionCount == 0, c.fires) << c.name;
+        if (!c.fires) continue;
+        EXPECT_EQ(f.hints().displayHintType, Hint::GoToEndScene);
+        // Shown again (the scene entered again), it has fired already.
+        f.hints().ResetHint();
+        n->SetActive(false);
+        n->SetActive(true);
+        f.Frames(1);
+        EXPECT_FALSE(f.HintButtonShown()) << c.name;
+    }
+}
+
 // ---- the hint queue -----------------------------------------------------------------------------
 
 TEST(HintQueue, WhatGetsThroughWithHintsOnAndOff) {
@@ -307,6 +380,7 @@ TEST(HintQueue, WhatGetsThroughWithHintsOnAndOff) {
 TEST(HintQueue, NoHintAboutAnItemTheCollectionHolds) {
     StoryFixture f;
     f.gm().AddToInventory(f.Icecream(), false);
+    f.Icecream()->AddItemToSaveFile();
     HintManager::SetHintType(Hint::LookInInventory, Hint::None, GameItem::GameItemNames::Icecream);
     f.Frames(1);
     EXPECT_FALSE(f.HintButtonShown());
