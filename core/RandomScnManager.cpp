@@ -95,6 +95,12 @@ void RandomScnManager::ChooseGroup() {
 KAMI_REGISTER_TYPES {
     kami::RegisterEnum<RandomScnManager::ScnNames>("RandomScnManager.ScnNames");
     kami::Register<RandomScnManager>("RandomScnManager")
+        .Check([](const RandomScnManager& m, std::vector<std::string>& problems) {
+            // Inactive at load it would wake only when first shown, and hide itself then.
+            if (!m.initiated && m.GetNode() && !m.GetNode()->ActiveSelf())
+                problems.push_back(
+                    "the end-scene group object must be active at load (it hides itself as it wakes)");
+        })
         .KAMI_FIELD(indiDialogueManager)
         .KAMI_FIELD(scnGroups)
         .KAMI_FIELD(allCharacters)
