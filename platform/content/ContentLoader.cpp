@@ -163,8 +163,9 @@ void FileLoader::ApplyRect(RectTransform& rect, const YAML::Node& y) {
 }
 
 void FileLoader::ApplyComponent(Node& node, const YAML::Node& y, bool overrideOnly) {
-    // A component whose own field is called "type" names its type with "component" instead.
-    const char* typeKey = y.IsMap() && y["component"] ? "component" : "type";
+    // A component with a field of its own called "type" is named with "component:" instead, so
+    // that "type:" can set that field.
+    const char* const typeKey = y.IsMap() && y["component"] ? "component" : "type";
     if (!y.IsMap() || !y[typeKey]) {
         Error(LineOf(y), "a component needs a \"type\"");
         return;
