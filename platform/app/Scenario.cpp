@@ -1,5 +1,7 @@
 #include "platform/app/Scenario.h"
 
+#include "platform/engine/Clock.h"
+
 #include "platform/app/App.h"
 #include "platform/app/ProcessStats.h"
 #include "platform/content/ContentLoader.h"
@@ -452,6 +454,23 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
         return 2;
     }
 
+    // A pinned wall clock (milliseconds since 1970, UTC): the game re-seeds its random draws from
+    // the clock, so a scenario that needs one particular draw pins it.
+    struct ClockPin {
+        bool pinned = false;
+        ~ClockPin() {
+            if (pinned) Clock::Pin(std::nullopt);
+        }
+    } clockPin;
+    if (doc["clock"]) {
+        try {
+            Clock::Pin(Clock::TimePoint{std::chrono::milliseconds{doc["clock"].as<std::int64_t>()}});
+            clockPin.pinned = true;
+        } catch (const YAML::Exception& e) {
+            out << file << ": clock: " << e.what() << "\n";
+            return 2;
+        }
+    }
     App app(options);
     if (doc["prefs"]) {
         for (const auto& kv : doc["prefs"])
