@@ -49,6 +49,16 @@ const std::string& NoteGame::Label(const std::vector<std::string>& labels) {
 void NoteGame::ShowScores() {
     if (kami::Text* t = scoreText.Get()) t->text = Label(scoreLabel) + " " + std::to_string(score);
     if (kami::Text* t = bestText.Get()) t->text = Label(bestLabel) + " " + std::to_string(best);
+    if (kami::Text* t = playText.Get()) t->text = Label(score > 0 ? againLabel : playLabel);
+}
+
+void NoteGame::Open() {
+    GetNode()->SetActive(true);
+}
+
+void NoteGame::Close() {
+    Stop();
+    GetNode()->SetActive(false);
 }
 
 void NoteGame::Begin() {
@@ -110,13 +120,18 @@ KAMI_REGISTER_TYPES {
         .KAMI_FIELD(heardDelay)
         .KAMI_FIELD(scoreText)
         .KAMI_FIELD(bestText)
+        .KAMI_FIELD(playText)
         .KAMI_FIELD(scoreLabel)
         .KAMI_FIELD(bestLabel)
+        .KAMI_FIELD(playLabel)
+        .KAMI_FIELD(againLabel)
         .KAMI_FIELD(startButton)
         .KAMI_FIELD(endPanel)
         .KAMI_RUNTIME(score)
         .KAMI_RUNTIME(best)
         .KAMI_RUNTIME(playing)
+        .KAMI_METHOD(Open)
+        .KAMI_METHOD(Close)
         .KAMI_METHOD(Begin)
         .KAMI_METHOD(Stop);
 }

@@ -33,15 +33,18 @@ public:
     kami::Ref<kami::AudioSource> listened; // the tracker's own source, in the silenced group
     kami::Ref<kami::AudioSource> heard;
     float heardDelay = 2.5f; // seconds from a note appearing to its sound
-    kami::Ref<kami::Text> scoreText, bestText;
+    kami::Ref<kami::Text> scoreText, bestText, playText;
     // Indexed by the language (English, Chinese, Japanese).
-    std::vector<std::string> scoreLabel, bestLabel;
+    std::vector<std::string> scoreLabel, bestLabel, playLabel, againLabel;
     kami::Ref<kami::Node> startButton, endPanel;
 
     int score = 0;
     int best = 0;
     bool playing = false;
 
+    // Shows the game (from the menus), and takes it away again.
+    void Open();
+    void Close();
     void Begin();
     void Hit();
     void Stop();

@@ -101,8 +101,8 @@ void PitchTracker::Update() {
 
 void PitchTracker::AnalyzeSound() {
     kami::AudioSource* source = GetComponent<kami::AudioSource>();
-    // A fresh block every frame; `samples` keeps its zeros.
-    std::vector<float> block(static_cast<std::size_t>(qSamples), 0.0f);
+    // The block of this frame (`samples` keeps its zeros), in a buffer kept from frame to frame.
+    block.assign(static_cast<std::size_t>(qSamples), 0.0f);
     if (source) source->GetOutputData(block, 0);
     double sum = 0;
     for (float s : block)

@@ -93,5 +93,6 @@ public:
 
 private:
     bool activated = false;
+    std::vector<float> block;
     std::vector<kami::Ref<kami::Node>> liveNotes;
 };

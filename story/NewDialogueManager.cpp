@@ -11,8 +11,10 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextLayout.h"
+#include "story/BubbleLayout.h"
 #include "story/DialogueScript.h"
 #include "story/NewNotify.h"
 
@@ -214,6 +216,14 @@ void NewDialogueManager::NextDialogue() {
         }
         Vector2 target = oriPos;
         if (!(line->toPos == Vector2{0, 0})) target += line->toPos;
+        // A bubble that fits itself to its lines is sized to this one and kept on the stage, and
+        // its pointer aims at the speaker.
+        if (BubbleLayout* layout = Layout()) {
+            const BubbleArea* place = line->GetNode()->GetComponent<BubbleArea>();
+            target = layout->Fit(target, line->dialogues.GetLanguage(), line->arrowDir == 0,
+                                 place ? place->area.Get() : nullptr);
+            layout->Follow(SpeakerNode(*line));
+        }
         privateToPos = target;
         if (kami::Node* bubble = dialogueAnimRect.Get()) bubble->rect.anchoredPosition = target;
     }
@@ -256,6 +266,13 @@ void NewDialogueManager::ContinueDialogue(bool instant) {
     if (clickCount >= Count() && Count() > 0) dialogueDone = true;
     if (!instant) {
         SetDialogueBtn(true, true);
+        return;
+    }
+    // A scene animation shorter than its line's typing (a slow frame rate stretches the typing)
+    // would be told to go on while the line still types, and the advance would be lost: it goes
+    // on as soon as the line is typed.
+    if (typing && ownsTyping) {
+        continueWhenTyped = true;
         return;
     }
     NextDialogue();
@@ -367,6 +384,7 @@ void NewDialogueManager::Reset() {
 }
 
 void NewDialogueManager::StopTypeText() {
+    continueWhenTyped = false;
     if (GetEngine().Routines().IsRunning(typeCO)) {
         StopRoutine(typeCO);
         typing = false;
@@ -382,7 +400,13 @@ void NewDialogueManager::ShowHint(const std::vector<kami::Ref<DialogueScript>>& 
     if (index < 0 || index >= Count()) return;
     ShowBubble(true);
     DialogueScript* line = Line(index);
-    SetText(line ? line->GetDialogue() : std::string());
+    const std::string text = line ? line->GetDialogue() : std::string();
+    if (BubbleLayout* layout = Layout()) {
+        if (kami::Node* bubble = dialogueAnimRect.Get())
+            layout->Fit(bubble->rect.anchoredPosition, text, true);
+        layout->Follow(nullptr);
+    }
+    SetText(text);
     if (kami::Node* arrow = arrowDirection.Get()) {
         arrow->rect.localEulerAngles = {0, 0, 0};
         arrow->SetActive(false);
@@ -398,7 +422,13 @@ void NewDialogueManager::ReadMonologue(const std::vector<kami::Ref<DialogueScrip
     ShowBubble(true);
     ownsTyping = true;
     DialogueScript* line = Line(index);
-    SetText(line ? line->GetDialogue() : std::string());
+    const std::string text = line ? line->GetDialogue() : std::string();
+    if (BubbleLayout* layout = Layout()) {
+        if (kami::Node* bubble = dialogueAnimRect.Get())
+            layout->Fit(bubble->rect.anchoredPosition, text, false);
+        layout->Follow(line ? SpeakerNode(*line) : nullptr);
+    }
+    SetText(text);
     SetBubbleTrigger(animName.c_str());
 }
 
@@ -480,6 +510,10 @@ kami::Routine NewDialogueManager::TypeText(std::string message) {
     }
     if (useScreenTap) GeneralUIScript::ShowTap(false, false);
     typeCO = {};
+    if (continueWhenTyped) {
+        continueWhenTyped = false;
+        ContinueDialogue(true);
+    }
 }
 
 kami::Routine NewDialogueManager::DialogueBubbleAnimate(Vector2 fromPos, Vector2 toPos) {
@@ -542,6 +576,18 @@ void NewDialogueManager::SetBubbleTrigger(const char* trigger) {
 
 void NewDialogueManager::ShowBubble(bool on) {
     ShowNode(dialogueAnimRect.Get(), on);
+}
+
+BubbleLayout* NewDialogueManager::Layout() const {
+    kami::Node* bubble = dialogueAnimRect.Get();
+    return bubble ? bubble->GetComponent<BubbleLayout>() : nullptr;
+}
+
+// Who speaks a line: the object of its character animation, else its picture, else its rectangle.
+kami::Node* NewDialogueManager::SpeakerNode(const DialogueScript& line) {
+    if (kami::Animator* a = line.anim.Get()) return a->GetNode();
+    if (kami::Image* i = line.useSpriteInstead.Get()) return i->GetNode();
+    return line.rect.Get();
 }
 
 void NewDialogueManager::SetText(const std::string& text) {

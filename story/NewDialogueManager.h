@@ -15,6 +15,7 @@ class Button;
 class Text;
 struct AudioClipAsset;
 } // namespace kami
+class BubbleLayout;
 class DialogueScript;
 
 // Shows a list of dialogue lines one at a time in a speech bubble: places and animates the bubble
@@ -97,10 +98,14 @@ private:
     void SetBubbleTrigger(const char* trigger);
     void ShowBubble(bool on);
     void SetText(const std::string& text);
+    [[nodiscard]] BubbleLayout* Layout() const;
+    [[nodiscard]] static kami::Node* SpeakerNode(const DialogueScript& line);
     [[nodiscard]] DialogueScript* Line(int index) const;
     [[nodiscard]] int Count() const { return static_cast<int>(dialogues.size()); }
 
     // `typing` is held by this presenter: its typewriter runs, or it shows a monologue line for
     // its situation.
     bool ownsTyping = false;
+    // An instant continue asked for while the line still types, carried out when it is typed.
+    bool continueWhenTyped = false;
 };

@@ -22,12 +22,9 @@ class InputSystem final : public EngineSystem {
 public:
     void BeginFrame() override { Input::BeginFrame(); }
 };
-InputSystem inputSystem;
-bool quitRequested = false;
-int quitCode = 0;
 } // namespace
 
-App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
+App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)), startScreen(options.screen) {
     previous = current;
     current = this;
     if (!options.dataDir.empty()) {
@@ -39,7 +36,8 @@ App::App(AppOptions o) : options(std::move(o)), startScreen(options.screen) {
     else
         Random::SeedFromEntropy();
     engine = std::make_unique<Engine>();
-    engine->AddSystem(&inputSystem);
+    inputSystem = std::make_unique<InputSystem>();
+    engine->AddSystem(inputSystem.get());
     InstallPhysics2D(*engine);
     InstallAnimation(*engine);
     InstallPreferences(*engine);
@@ -75,8 +73,9 @@ App* App::Current() {
 }
 
 void App::Quit(int exitCode) {
-    quitRequested = true;
-    quitCode = exitCode;
+    if (!current) return;
+    current->quitRequested = true;
+    current->quitCode = exitCode;
 }
 
 void App::RunFrame(double seconds) {

@@ -2,7 +2,10 @@
 
 #include "platform/app/Backend.h"
 #include "platform/app/CommandLine.h"
+#include "platform/content/Assets.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/store/Preferences.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,12 +57,20 @@ public:
     // One frame, as the loop runs it (for drivers that step the game themselves).
     void RunFrame(double seconds);
 
-    // Asks the main loop to end after the current frame.
+    // Asks the main loop of the running app to end after the current frame.
     static void Quit(int exitCode = 0);
 
 private:
+    // The process state a running game owns; it starts before and ends after everything else here.
+    Input::Owner input;
+    Preferences::Owner preferences;
+    Assets::Owner assets;
+    bool quitRequested = false;
+    int quitCode = 0;
+
     AppOptions options;
     std::unique_ptr<Engine> engine;
+    std::unique_ptr<EngineSystem> inputSystem;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Backend> backend;
     std::unique_ptr<EventSystem> eventSystem;

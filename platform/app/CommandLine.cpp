@@ -1,7 +1,8 @@
 #include "platform/app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
+#include <cstdlib>
 #include <string_view>
 
 namespace kami {
@@ -12,32 +13,139 @@ template <class T> bool ParseNumber(std::string_view text, T& out) {
     return ec == std::errc{} && ptr == text.data() + text.size();
 }
 
+bool Refuse(std::string& error, std::string message, std::string_view value) {
+    error = std::move(message) + ", not \"" + std::string(value) + "\"";
+    return false;
+}
+
+// One command-line option: its flag, the name of its value in the help (none: a flag that takes
+// no value), its line of help, and what it sets. `set` gets the value ("" for a flag) and returns
+// false with `error` set when the value does not fit.
+struct Option {
+    std::string_view flag;
+    std::string_view valueName;
+    std::string_view help;
+    bool (*set)(AppOptions& o, std::string_view value, std::string& error);
+};
+
+// In the order --help lists them.
+constexpr Option kOptions[] = {
+    {"--help", "", "show this help and exit",
+     [](AppOptions& o, std::string_view, std::string&) { return o.help = true; }},
+    {"--version", "", "show the version and exit",
+     [](AppOptions& o, std::string_view, std::string&) { return o.version = true; }},
+    {"--headless", "", "run without a window and without sound",
+     [](AppOptions& o, std::string_view, std::string&) { return o.headless = true; }},
+    {"--frames", "N", "run N frames, then exit",
+     [](AppOptions& o, std::string_view v, std::string& error) {
+         if (!ParseNumber(v, o.frames) || o.frames < 0)
+             return Refuse(error, "--frames needs a whole number of frames", v);
+         return true;
+     }},
+    {"--seed", "N", "seed the random generator with N",
+     [](AppOptions& o, std::string_view v, std::string& error) {
+         std::int64_t seed = 0;
+         if (!ParseNumber(v, seed) || seed < INT32_MIN || seed > UINT32_MAX)
+             return Refuse(error, "--seed needs a whole number", v);
+         o.seed = static_cast<std::int32_t>(seed);
+         return true;
+     }},
+    {"--data-dir", "DIR", "keep the save file and preferences in DIR",
+     [](AppOptions& o, std::string_view v, std::string&) {
+         o.dataDir = v;
+         return true;
+     }},
+    {"--content", "DIR", "read the game's content from DIR",
+     [](AppOptions& o, std::string_view v, std::string&) {
+         o.contentDir = v;
+         return true;
+     }},
+    {"--screen", "NAME", "start on the screen NAME",
+     [](AppOptions& o, std::string_view v, std::string&) {
+         o.screen = v;
+         return true;
+     }},
+    {"--scenario", "FILE", "play the scripted scenario FILE and exit with its result",
+     [](AppOptions& o, std::string_view v, std::string&) {
+         o.scenario = v;
+         return true;
+     }},
+    {"--check-content", "", "load every screen and prefab, report every error, exit",
+     [](AppOptions& o, std::string_view, std::string&) { return o.checkContent = true; }},
+    {"--size", "WxH", "window size (default 540x960)",
+     [](AppOptions& o, std::string_view v, std::string& error) {
+         int w = 0, h = 0;
+         auto x = v.find('x');
+         if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) ||
+             !ParseNumber(v.substr(x + 1), h) || w < 16 || h < 16)
+             return Refuse(error, "--size needs WIDTHxHEIGHT, for example 540x960", v);
+         o.size = v;
+         return true;
+     }},
+    {"--renderer", "KIND", "software or accelerated",
+     [](AppOptions& o, std::string_view v, std::string& error) {
+         if (v != "software" && v != "accelerated")
+             return Refuse(error, "--renderer is software or accelerated", v);
+         o.renderer = v;
+         return true;
+     }},
+    {"--frame-time", "SECONDS", "fixed frame time of headless runs (default 1/60)",
+     [](AppOptions& o, std::string_view v, std::string& error) {
+         std::string s(v);
+         char* end = nullptr;
+         o.frameTime = std::strtod(s.c_str(), &end);
+         if (!end || *end || !(o.frameTime > 0 && o.frameTime <= 1))
+             return Refuse(error, "--frame-time needs seconds between 0 and 1", v);
+         return true;
+     }},
+    {"--set", "KEY=VALUE", "override a setting",
+     [](AppOptions& o, std::string_view v, std::string& error) {
+         auto eq = v.find('=');
+         if (eq == std::string_view::npos || eq == 0) return Refuse(error, "--set needs KEY=VALUE", v);
+         o.settings.emplace_back(std::string(v.substr(0, eq)), std::string(v.substr(eq + 1)));
+         return true;
+     }},
+    {"--test-chapter", "N", "development: enter chapter N directly",
+     [](AppOptions& o, std::string_view v, std::string& error) {
+         if (!ParseNumber(v, o.testChapter) || o.testChapter < 1)
+             return Refuse(error, "--test-chapter needs a chapter number", v);
+         return true;
+     }},
+    {"--test-language", "LANG", "development: play in LANG (en, zh or ja) without storing it",
+     [](AppOptions& o, std::string_view v, std::string& error) {
+         if (v == "en" || v == "english" || v == "0")
+             o.testLanguage = 0;
+         else if (v == "zh" || v == "chinese" || v == "1")
+             o.testLanguage = 1;
+         else if (v == "ja" || v == "japanese" || v == "2")
+             o.testLanguage = 2;
+         else
+             return Refuse(error, "--test-language is en, zh or ja", v);
+         return true;
+     }},
+    {"--dev", "", "development: honour the screens' own test settings",
+     [](AppOptions& o, std::string_view, std::string&) { return o.dev = true; }},
+};
+
+const Option* FindOption(std::string_view flag) {
+    if (flag == "-h") flag = "--help";
+    for (const Option& option : kOptions)
+        if (option.flag == flag) return &option;
+    return nullptr;
+}
+
 } // namespace
 
 std::string UsageText(const char* program) {
-    return std::string("Usage: ") + program +
-           " [options]\n"
-           "\n"
-           "Davodedere Zada, a paper-theatre story and puzzle game.\n"
-           "\n"
-           "Options:\n"
-           "  --help                 show this help and exit\n"
-           "  --version              show the version and exit\n"
-           "  --headless             run without a window and without sound\n"
-           "  --frames N             run N frames, then exit\n"
-           "  --seed N               seed the random generator with N\n"
-           "  --data-dir DIR         keep the save file and preferences in DIR\n"
-           "  --content DIR          read the game's content from DIR\n"
-           "  --screen NAME          start on the screen NAME\n"
-           "  --scenario FILE        play the scripted scenario FILE and exit with its result\n"
-           "  --check-content        load every screen and prefab, report every error, exit\n"
-           "  --size WxH             window size (default 540x960)\n"
-           "  --renderer KIND        software or accelerated\n"
-           "  --frame-time SECONDS   fixed frame time of headless runs (default 1/60)\n"
-           "  --set KEY=VALUE        override a setting\n"
-           "  --test-chapter N       development: enter chapter N directly\n"
-           "  --test-language LANG   development: play in LANG (en, zh or ja) without storing it\n"
-           "  --dev                  development: honour the screens' own test settings\n";
+    std::string text = std::string("Usage: ") + program +
+                       " [options]\n\nDavodedere Zada, a paper-theatre story and puzzle game.\n\nOptions:\n";
+    for (const Option& option : kOptions) {
+        std::string left(option.flag);
+        if (!option.valueName.empty()) left += " " + std::string(option.valueName);
+        left.resize(std::max<std::size_t>(left.size() + 1, 23), ' ');
+        text += "  " + left + std::string(option.help) + "\n";
+    }
+    return text;
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, AppOptions& o, std::string& error) {
@@ -52,119 +160,24 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& o, std::str
                 hasInlineValue = true;
             }
         }
-        auto next = [&](std::string_view& out) -> bool {
-            if (hasInlineValue) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = "option " + std::string(arg) + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        auto flag = [&](bool& target) -> bool {
+        const Option* option = FindOption(arg);
+        if (!option) {
+            error = "unknown option \"" + std::string(argv[i]) + "\" (see --help)";
+            return false;
+        }
+        if (option->valueName.empty()) {
             if (hasInlineValue) {
                 error = "option " + std::string(arg) + " takes no value";
                 return false;
             }
-            target = true;
-            return true;
-        };
-        std::string_view v;
-        if (arg == "--help" || arg == "-h") {
-            if (!flag(o.help)) return false;
-        } else if (arg == "--version") {
-            if (!flag(o.version)) return false;
-        } else if (arg == "--headless") {
-            if (!flag(o.headless)) return false;
-        } else if (arg == "--check-content") {
-            if (!flag(o.checkContent)) return false;
-        } else if (arg == "--frames") {
-            if (!next(v)) return false;
-            if (!ParseNumber(v, o.frames) || o.frames < 0) {
-                error = "--frames needs a whole number of frames, not \"" + std::string(v) + "\"";
+        } else if (!hasInlineValue) {
+            if (i + 1 >= argc) {
+                error = "option " + std::string(arg) + " needs a value";
                 return false;
             }
-        } else if (arg == "--seed") {
-            if (!next(v)) return false;
-            std::int64_t seed = 0;
-            if (!ParseNumber(v, seed) || seed < INT32_MIN || seed > UINT32_MAX) {
-                error = "--seed needs a whole number, not \"" + std::string(v) + "\"";
-                return false;
-            }
-            o.seed = static_cast<std::int32_t>(seed);
-        } else if (arg == "--test-chapter") {
-            if (!next(v)) return false;
-            if (!ParseNumber(v, o.testChapter) || o.testChapter < 1) {
-                error = "--test-chapter needs a chapter number, not \"" + std::string(v) + "\"";
-                return false;
-            }
-        } else if (arg == "--test-language") {
-            if (!next(v)) return false;
-            if (v == "en" || v == "english" || v == "0")
-                o.testLanguage = 0;
-            else if (v == "zh" || v == "chinese" || v == "1")
-                o.testLanguage = 1;
-            else if (v == "ja" || v == "japanese" || v == "2")
-                o.testLanguage = 2;
-            else {
-                error = "--test-language is en, zh or ja, not \"" + std::string(v) + "\"";
-                return false;
-            }
-        } else if (arg == "--dev") {
-            if (!flag(o.dev)) return false;
-        } else if (arg == "--frame-time") {
-            if (!next(v)) return false;
-            std::string s(v);
-            char* end = nullptr;
-            o.frameTime = std::strtod(s.c_str(), &end);
-            if (!end || *end || !(o.frameTime > 0 && o.frameTime <= 1)) {
-                error = "--frame-time needs seconds between 0 and 1, not \"" + s + "\"";
-                return false;
-            }
-        } else if (arg == "--data-dir") {
-            if (!next(v)) return false;
-            o.dataDir = v;
-        } else if (arg == "--content") {
-            if (!next(v)) return false;
-            o.contentDir = v;
-        } else if (arg == "--screen") {
-            if (!next(v)) return false;
-            o.screen = v;
-        } else if (arg == "--scenario") {
-            if (!next(v)) return false;
-            o.scenario = v;
-        } else if (arg == "--size") {
-            if (!next(v)) return false;
-            int w = 0, h = 0;
-            auto x = v.find('x');
-            if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) ||
-                !ParseNumber(v.substr(x + 1), h) || w < 16 || h < 16) {
-                error = "--size needs WIDTHxHEIGHT, for example 540x960, not \"" + std::string(v) + "\"";
-                return false;
-            }
-            o.size = v;
-        } else if (arg == "--renderer") {
-            if (!next(v)) return false;
-            if (v != "software" && v != "accelerated") {
-                error = "--renderer is software or accelerated, not \"" + std::string(v) + "\"";
-                return false;
-            }
-            o.renderer = v;
-        } else if (arg == "--set") {
-            if (!next(v)) return false;
-            auto eq = v.find('=');
-            if (eq == std::string_view::npos || eq == 0) {
-                error = "--set needs KEY=VALUE, not \"" + std::string(v) + "\"";
-                return false;
-            }
-            o.settings.emplace_back(std::string(v.substr(0, eq)), std::string(v.substr(eq + 1)));
-        } else {
-            error = "unknown option \"" + std::string(argv[i]) + "\" (see --help)";
-            return false;
+            value = argv[++i];
         }
+        if (!option->set(o, value, error)) return false;
     }
     return true;
 }

@@ -144,7 +144,44 @@ private:
         }
         if (y["text"]) return Compare(ComponentField(node, "Text", "text"), y, "text");
         if (y["color"]) return Compare(ComponentField(node, "Image", "color"), y, "color");
-        throw StepFailure{"nothing to check (active, position, world, text, color, exists)"};
+        // Where things are on screen, as a player sees them: a rectangle inside another, two
+        // rectangles apart, or a point within some distance of another.
+        if (y["inside"]) {
+            const Box in = BoxOf(*node), out = BoxOf(*NodeAt(y["inside"].Scalar()));
+            const bool ok = in.left >= out.left - tolerance && in.right <= out.right + tolerance &&
+                            in.bottom >= out.bottom - tolerance && in.top <= out.top + tolerance;
+            return ok ? "" : "spans " + Describe(in) + ", outside " + Describe(out);
+        }
+        if (y["apart"]) {
+            const Box a = BoxOf(*node), b = BoxOf(*NodeAt(y["apart"].Scalar()));
+            const bool overlap = a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+            return overlap ? "spans " + Describe(a) + ", over " + Describe(b) : "";
+        }
+        if (y["near"]) {
+            const Vector2 at = WorldPosition(*node), to = WorldPosition(*NodeAt(y["near"].Scalar()));
+            const double within = y["within"] ? y["within"].as<double>() : tolerance;
+            const double d = (at - to).Length();
+            return d <= within ? "" : std::to_string(d) + " away";
+        }
+        throw StepFailure{
+            "nothing to check (active, position, world, text, color, exists, inside, apart, near)"};
+    }
+
+    struct Box {
+        float left, bottom, right, top;
+    };
+    static Box BoxOf(const Node& n) {
+        const auto c = WorldCorners(n);
+        Box b{c[0].x, c[0].y, c[0].x, c[0].y};
+        for (const Vector2& p : c)
+            b = {std::min(b.left, p.x), std::min(b.bottom, p.y), std::max(b.right, p.x),
+                 std::max(b.top, p.y)};
+        return b;
+    }
+    static std::string Describe(const Box& b) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "[%.0f, %.0f]-[%.0f, %.0f]", b.left, b.bottom, b.right, b.top);
+        return buf;
     }
 
     // `pixels: [x0, y0, x1, y1]` (screen pixels, origin bottom-left, x1 and y1 excluded) with

@@ -7,18 +7,19 @@ namespace kami {
 namespace fs = std::filesystem;
 namespace {
 
-struct State {
-    std::map<std::string, Assets::Loader, std::less<>> loaders;
-    std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache;
-    fs::path root;
-};
-
-State& TheState() {
-    static State s;
-    return s;
+Assets::State& TheState() {
+    return Owned<Assets::State>::Current();
 }
 
 } // namespace
+
+Assets::State Assets::Configuration() {
+    const State& now = TheState();
+    State copy;
+    copy.loaders = now.loaders;
+    copy.root = now.root;
+    return copy;
+}
 
 void Assets::RegisterLoader(std::string kind, Loader loader) {
     TheState().loaders[std::move(kind)] = std::move(loader);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/engine/Owned.h"
 #include "platform/engine/TypeRegistry.h"
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +36,17 @@ public:
     // The content shipped with the game (the source tree's content/ unless installed elsewhere).
     [[nodiscard]] static std::filesystem::path DefaultContentRoot();
     static void ClearCache();
+
+    // What the facade uses: the loaders, the content root and the loaded assets.
+    struct State {
+        std::map<std::string, Loader, std::less<>> loaders;
+        std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache;
+        std::filesystem::path root;
+    };
+    // The assets of one running game (the app owns one; a test may make a fresh one).
+    using Owner = Owned<State>::Owner;
+    // For a new owner: the loaders and the content root in use now, nothing loaded yet.
+    [[nodiscard]] static State Configuration();
 };
 
 } // namespace kami

@@ -11,8 +11,7 @@ namespace kami {
 
 Engine& Component::GetEngine() const {
     Engine* e = node ? node->GetEngine() : nullptr;
-    if (!e) e = Engine::Current();
-    assert(e && "component used with no engine running");
+    assert(e && "GetEngine on a component whose node is in no world");
     return *e;
 }
 

@@ -4,6 +4,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -267,215 +269,269 @@ Value ToValue(const TypeDesc& d, const void* p) {
     return {};
 }
 
-bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
-    switch (d.kind) {
-    case TypeDesc::Kind::Bool:
-        if (v.kind != Value::Kind::Bool) {
-            ctx.Error(v.line, "expected true or false, got " + v.ToString());
-            return false;
-        }
-        As<bool>(p) = v.boolean;
-        return true;
-    case TypeDesc::Kind::Int:
-        if (v.kind != Value::Kind::Int) {
-            ctx.Error(v.line, "expected a whole number, got " + v.ToString());
-            return false;
-        }
-        if (IsIntStorage(d)) {
-            if (v.integer < INT32_MIN || v.integer > INT32_MAX) {
-                ctx.Error(v.line, "number out of range: " + v.ToString());
-                return false;
-            }
-            As<int>(p) = static_cast<int>(v.integer);
-        } else {
-            As<std::int64_t>(p) = v.integer;
-        }
-        return true;
-    case TypeDesc::Kind::Float:
-        if (!v.IsNumber()) {
-            ctx.Error(v.line, "expected a number, got " + v.ToString());
-            return false;
-        }
-        if (IsDoubleStorage(d))
-            As<double>(p) = v.AsNumber();
-        else
-            As<float>(p) = static_cast<float>(v.AsNumber());
-        return true;
-    case TypeDesc::Kind::String:
-        if (v.kind == Value::Kind::Null) {
-            As<std::string>(p).clear();
-            return true;
-        }
-        if (v.kind != Value::Kind::String) {
-            ctx.Error(v.line, "expected text, got " + v.ToString());
-            return false;
-        }
-        As<std::string>(p) = v.text;
-        return true;
-    case TypeDesc::Kind::Vector2: {
-        static const char* const keys[] = {"x", "y"};
-        float f[2] = {As<Vector2>(p).x, As<Vector2>(p).y};
-        if (!Numbers(v, keys, 2, 2, f, ctx, "a 2D vector")) return false;
-        As<Vector2>(p) = {f[0], f[1]};
-        return true;
-    }
-    case TypeDesc::Kind::Vector3: {
-        static const char* const keys[] = {"x", "y", "z"};
-        auto& t = As<Vector3>(p);
-        float f[3] = {t.x, t.y, t.z};
-        if (v.kind == Value::Kind::List && v.items.size() == 2) f[2] = 0;
-        if (!Numbers(v, keys, 3, 2, f, ctx, "a 3D vector")) return false;
-        t = {f[0], f[1], f[2]};
-        return true;
-    }
-    case TypeDesc::Kind::Rect: {
-        static const char* const keys[] = {"x", "y", "width", "height"};
-        auto& r = As<Rect>(p);
-        float f[4] = {r.x, r.y, r.width, r.height};
-        if (!Numbers(v, keys, 4, 4, f, ctx, "a rectangle")) return false;
-        r = {f[0], f[1], f[2], f[3]};
-        return true;
-    }
-    case TypeDesc::Kind::Color: {
-        auto& c = As<Color>(p);
-        if (v.kind == Value::Kind::String) {
-            // "#RRGGBB" or "#RRGGBBAA", 8-bit channels
-            const std::string& s = v.text;
-            if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-                float ch[4] = {1, 1, 1, 1};
-                bool ok = true;
-                for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-                    int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-                    if (hi < 0 || lo < 0)
-                        ok = false;
-                    else
-                        ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
-                }
-                if (ok) {
-                    c = {ch[0], ch[1], ch[2], ch[3]};
-                    return true;
-                }
-            }
-            ctx.Error(v.line, "expected a colour like \"#RRGGBB\" or \"#RRGGBBAA\", got " + v.ToString());
-            return false;
-        }
-        static const char* const keys[] = {"r", "g", "b", "a"};
-        float f[4] = {c.r, c.g, c.b, c.a};
-        if (v.kind == Value::Kind::List && v.items.size() == 3) f[3] = 1;
-        if (!Numbers(v, keys, 4, 3, f, ctx, "a colour")) return false;
-        // Channels above 1 are 8-bit values (0..255).
-        bool eightBit = false;
-        for (float x : f)
-            eightBit |= x > 1.0f;
-        if (eightBit)
-            for (std::size_t i = 0; i < 4; ++i)
-                if (!(v.kind == Value::Kind::List && i >= v.items.size())) f[i] /= 255.0f;
-        c = {f[0], f[1], f[2], f[3]};
-        return true;
-    }
-    case TypeDesc::Kind::Enum: {
-        if (v.kind == Value::Kind::String) {
-            for (auto& [n, value] : d.enumerators)
-                if (n == v.text) {
-                    As<int>(p) = static_cast<int>(value);
-                    return true;
-                }
-            std::string names;
-            for (auto& [n, value] : d.enumerators)
-                names += (names.empty() ? "" : ", ") + n;
-            ctx.Error(v.line,
-                      "\"" + v.text + "\" is not a member of " + d.name + " (members: " + names + ")");
-            return false;
-        }
-        if (v.kind == Value::Kind::Int) {
-            As<int>(p) = static_cast<int>(v.integer);
-            return true;
-        }
-        ctx.Error(v.line, "expected a member of " + d.name + ", got " + v.ToString());
+// ---- reading values: one conversion per kind, given to each descriptor when it is made --------
+
+namespace {
+
+bool ReadBool(const TypeDesc&, void* p, const Value& v, LoadContext& ctx) {
+    if (v.kind != Value::Kind::Bool) {
+        ctx.Error(v.line, "expected true or false, got " + v.ToString());
         return false;
     }
-    case TypeDesc::Kind::Ref:
-        if (v.kind == Value::Kind::Null) {
-            d.setRef(p, {});
-            return true;
-        }
-        if (v.kind == Value::Kind::ObjectRef) {
-            d.setRef(p, v.object);
-            return true;
-        }
-        if (v.kind == Value::Kind::String) {
-            ctx.DeferReference(p, &d, v.text, v.line);
-            return true;
-        }
-        ctx.Error(v.line,
-                  "expected a reference (a path such as /Canvas/Panel or ./Child#Type), got " + v.ToString());
+    As<bool>(p) = v.boolean;
+    return true;
+}
+
+bool ReadInt(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
+    if (v.kind != Value::Kind::Int) {
+        ctx.Error(v.line, "expected a whole number, got " + v.ToString());
         return false;
-    case TypeDesc::Kind::List: {
-        if (v.kind == Value::Kind::Null) {
-            d.resize(p, 0);
-            return true;
-        }
-        if (v.kind != Value::Kind::List) {
-            ctx.Error(v.line, "expected a list, got " + v.ToString());
-            return false;
-        }
-        if (d.fixedLength && v.items.size() > d.fixedLength) {
-            ctx.Error(v.line, "expected at most " + std::to_string(d.fixedLength) + " items, got " +
-                                  std::to_string(v.items.size()));
-            return false;
-        }
-        if (!d.fixedLength) d.resize(p, v.items.size());
-        bool ok = true;
-        for (std::size_t i = 0; i < v.items.size(); ++i) {
-            ctx.where.push_back({i, nullptr});
-            ok &= FromValue(*d.element, d.at(p, i), v.items[i], ctx);
-            ctx.where.pop_back();
-        }
-        return ok;
     }
-    case TypeDesc::Kind::Record: {
-        const TypeInfo* info = d.Record();
-        if (!info) {
-            ctx.Error(v.line, "record type is not registered");
+    if (IsIntStorage(d)) {
+        if (v.integer < INT32_MIN || v.integer > INT32_MAX) {
+            ctx.Error(v.line, "number out of range: " + v.ToString());
             return false;
         }
-        if (v.kind != Value::Kind::Map) {
-            ctx.Error(v.line, "expected fields of " + info->name + ", got " + v.ToString());
-            return false;
-        }
-        bool ok = true;
-        for (auto& [k, item] : v.entries) {
-            const FieldInfo* f = info->FindField(k);
-            if (!f || !f->designer) {
-                ctx.Error(item.line ? item.line : v.line, info->name + " has no field \"" + k + "\"");
-                ok = false;
-                continue;
+        As<int>(p) = static_cast<int>(v.integer);
+    } else {
+        As<std::int64_t>(p) = v.integer;
+    }
+    return true;
+}
+
+bool ReadFloat(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
+    if (!v.IsNumber()) {
+        ctx.Error(v.line, "expected a number, got " + v.ToString());
+        return false;
+    }
+    if (IsDoubleStorage(d))
+        As<double>(p) = v.AsNumber();
+    else
+        As<float>(p) = static_cast<float>(v.AsNumber());
+    return true;
+}
+
+bool ReadString(const TypeDesc&, void* p, const Value& v, LoadContext& ctx) {
+    if (v.kind == Value::Kind::Null) {
+        As<std::string>(p).clear();
+        return true;
+    }
+    if (v.kind != Value::Kind::String) {
+        ctx.Error(v.line, "expected text, got " + v.ToString());
+        return false;
+    }
+    As<std::string>(p) = v.text;
+    return true;
+}
+
+bool ReadVector2(const TypeDesc&, void* p, const Value& v, LoadContext& ctx) {
+    static const char* const keys[] = {"x", "y"};
+    float f[2] = {As<Vector2>(p).x, As<Vector2>(p).y};
+    if (!Numbers(v, keys, 2, 2, f, ctx, "a 2D vector")) return false;
+    As<Vector2>(p) = {f[0], f[1]};
+    return true;
+}
+
+bool ReadVector3(const TypeDesc&, void* p, const Value& v, LoadContext& ctx) {
+    static const char* const keys[] = {"x", "y", "z"};
+    auto& t = As<Vector3>(p);
+    float f[3] = {t.x, t.y, t.z};
+    if (v.kind == Value::Kind::List && v.items.size() == 2) f[2] = 0;
+    if (!Numbers(v, keys, 3, 2, f, ctx, "a 3D vector")) return false;
+    t = {f[0], f[1], f[2]};
+    return true;
+}
+
+bool ReadRect(const TypeDesc&, void* p, const Value& v, LoadContext& ctx) {
+    static const char* const keys[] = {"x", "y", "width", "height"};
+    auto& r = As<Rect>(p);
+    float f[4] = {r.x, r.y, r.width, r.height};
+    if (!Numbers(v, keys, 4, 4, f, ctx, "a rectangle")) return false;
+    r = {f[0], f[1], f[2], f[3]};
+    return true;
+}
+
+bool ReadColor(const TypeDesc&, void* p, const Value& v, LoadContext& ctx) {
+    auto& c = As<Color>(p);
+    if (v.kind == Value::Kind::String) {
+        // "#RRGGBB" or "#RRGGBBAA", 8-bit channels
+        const std::string& s = v.text;
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+            float ch[4] = {1, 1, 1, 1};
+            bool ok = true;
+            for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+                int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+                if (hi < 0 || lo < 0)
+                    ok = false;
+                else
+                    ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
             }
-            ctx.where.push_back({0, f});
-            ok &= FromValue(*f->type, f->address(p), item, ctx);
-            ctx.where.pop_back();
+            if (ok) {
+                c = {ch[0], ch[1], ch[2], ch[3]};
+                return true;
+            }
         }
-        return ok;
+        ctx.Error(v.line, "expected a colour like \"#RRGGBB\" or \"#RRGGBBAA\", got " + v.ToString());
+        return false;
     }
-    case TypeDesc::Kind::Asset: {
-        if (v.kind == Value::Kind::Null) {
-            d.setAsset(p, nullptr);
-            return true;
-        }
-        if (v.kind != Value::Kind::String) {
-            ctx.Error(v.line, "expected the path of a " + d.assetKind + ", got " + v.ToString());
-            return false;
-        }
-        auto asset = ctx.LoadAsset(d.assetKind, v.text, v.line);
-        if (!asset) return false;
-        d.setAsset(p, std::move(asset));
+    static const char* const keys[] = {"r", "g", "b", "a"};
+    float f[4] = {c.r, c.g, c.b, c.a};
+    if (v.kind == Value::Kind::List && v.items.size() == 3) f[3] = 1;
+    if (!Numbers(v, keys, 4, 3, f, ctx, "a colour")) return false;
+    // Channels above 1 are 8-bit values (0..255).
+    bool eightBit = false;
+    for (float x : f)
+        eightBit |= x > 1.0f;
+    if (eightBit)
+        for (std::size_t i = 0; i < 4; ++i)
+            if (!(v.kind == Value::Kind::List && i >= v.items.size())) f[i] /= 255.0f;
+    c = {f[0], f[1], f[2], f[3]};
+    return true;
+}
+
+bool ReadEnum(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
+    if (v.kind == Value::Kind::String) {
+        for (auto& [n, value] : d.enumerators)
+            if (n == v.text) {
+                As<int>(p) = static_cast<int>(value);
+                return true;
+            }
+        std::string names;
+        for (auto& [n, value] : d.enumerators)
+            names += (names.empty() ? "" : ", ") + n;
+        ctx.Error(v.line, "\"" + v.text + "\" is not a member of " + d.name + " (members: " + names + ")");
+        return false;
+    }
+    if (v.kind == Value::Kind::Int) {
+        As<int>(p) = static_cast<int>(v.integer);
         return true;
     }
-    case TypeDesc::Kind::Any:
-        As<Value>(p) = v;
-        return true;
-    }
+    ctx.Error(v.line, "expected a member of " + d.name + ", got " + v.ToString());
     return false;
+}
+
+bool ReadRef(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
+    if (v.kind == Value::Kind::Null) {
+        d.setRef(p, {});
+        return true;
+    }
+    if (v.kind == Value::Kind::ObjectRef) {
+        d.setRef(p, v.object);
+        return true;
+    }
+    if (v.kind == Value::Kind::String) {
+        ctx.DeferReference(p, &d, v.text, v.line);
+        return true;
+    }
+    ctx.Error(v.line,
+              "expected a reference (a path such as /Canvas/Panel or ./Child#Type), got " + v.ToString());
+    return false;
+}
+
+bool ReadList(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
+    if (v.kind == Value::Kind::Null) {
+        d.resize(p, 0);
+        return true;
+    }
+    if (v.kind != Value::Kind::List) {
+        ctx.Error(v.line, "expected a list, got " + v.ToString());
+        return false;
+    }
+    if (d.fixedLength && v.items.size() > d.fixedLength) {
+        ctx.Error(v.line, "expected at most " + std::to_string(d.fixedLength) + " items, got " +
+                              std::to_string(v.items.size()));
+        return false;
+    }
+    if (!d.fixedLength) d.resize(p, v.items.size());
+    bool ok = true;
+    for (std::size_t i = 0; i < v.items.size(); ++i) {
+        ctx.where.push_back({i, nullptr});
+        ok &= FromValue(*d.element, d.at(p, i), v.items[i], ctx);
+        ctx.where.pop_back();
+    }
+    return ok;
+}
+
+bool ReadRecord(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
+    const TypeInfo* info = d.Record();
+    if (!info) {
+        ctx.Error(v.line, "record type is not registered");
+        return false;
+    }
+    if (v.kind != Value::Kind::Map) {
+        ctx.Error(v.line, "expected fields of " + info->name + ", got " + v.ToString());
+        return false;
+    }
+    bool ok = true;
+    for (auto& [k, item] : v.entries) {
+        const FieldInfo* f = info->FindField(k);
+        if (!f || !f->designer) {
+            ctx.Error(item.line ? item.line : v.line, info->name + " has no field \"" + k + "\"");
+            ok = false;
+            continue;
+        }
+        ctx.where.push_back({0, f});
+        ok &= FromValue(*f->type, f->address(p), item, ctx);
+        ctx.where.pop_back();
+    }
+    return ok;
+}
+
+bool ReadAsset(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
+    if (v.kind == Value::Kind::Null) {
+        d.setAsset(p, nullptr);
+        return true;
+    }
+    if (v.kind != Value::Kind::String) {
+        ctx.Error(v.line, "expected the path of a " + d.assetKind + ", got " + v.ToString());
+        return false;
+    }
+    auto asset = ctx.LoadAsset(d.assetKind, v.text, v.line);
+    if (!asset) return false;
+    d.setAsset(p, std::move(asset));
+    return true;
+}
+
+bool ReadAny(const TypeDesc&, void* p, const Value& v, LoadContext&) {
+    As<Value>(p) = v;
+    return true;
+}
+
+constexpr std::size_t K(TypeDesc::Kind kind) {
+    return static_cast<std::size_t>(kind);
+}
+
+// Indexed by kind.
+constexpr auto kReaders = [] {
+    using Kind = TypeDesc::Kind;
+    std::array<TypeDesc::Reader, K(Kind::Any) + 1> r{};
+    r[K(Kind::Bool)] = ReadBool;
+    r[K(Kind::Int)] = ReadInt;
+    r[K(Kind::Float)] = ReadFloat;
+    r[K(Kind::String)] = ReadString;
+    r[K(Kind::Vector2)] = ReadVector2;
+    r[K(Kind::Vector3)] = ReadVector3;
+    r[K(Kind::Color)] = ReadColor;
+    r[K(Kind::Rect)] = ReadRect;
+    r[K(Kind::Enum)] = ReadEnum;
+    r[K(Kind::Ref)] = ReadRef;
+    r[K(Kind::List)] = ReadList;
+    r[K(Kind::Record)] = ReadRecord;
+    r[K(Kind::Asset)] = ReadAsset;
+    r[K(Kind::Any)] = ReadAny;
+    return r;
+}();
+static_assert(std::find(kReaders.begin(), kReaders.end(), nullptr) == kReaders.end(),
+              "a reader for every kind of value");
+
+} // namespace
+
+TypeDesc::Reader detail::ReaderFor(TypeDesc::Kind kind) {
+    return kReaders[K(kind)];
+}
+
+bool FromValue(const TypeDesc& d, void* p, const Value& v, LoadContext& ctx) {
+    return d.read(d, p, v, ctx);
 }
 
 void Remap(const TypeDesc& d, void* p, const RemapTable& table) {

@@ -76,6 +76,10 @@ struct TypeDesc {
     };
     Kind kind = Kind::Int;
     std::string name;
+    // Reads a value into storage of this type (what FromValue does); the one for `kind`, set by
+    // the descriptor's maker.
+    using Reader = bool (*)(const TypeDesc& desc, void* storage, const Value& value, LoadContext& ctx);
+    Reader read = nullptr;
     // Enum
     std::vector<std::pair<std::string, std::int64_t>> enumerators;
     bool namesDeclared = false; // the names come from the enumeration's own list (KAMI_ENUM)
@@ -194,10 +198,13 @@ namespace detail {
 template <class T> void CopyAssign(void* d, const void* s) {
     *static_cast<T*>(d) = *static_cast<const T*>(s);
 }
+// The conversion from values for each kind (TypeRegistry.cpp).
+TypeDesc::Reader ReaderFor(TypeDesc::Kind kind);
 template <class T> TypeDesc MakeDesc(TypeDesc::Kind kind, const char* name) {
     TypeDesc d;
     d.kind = kind;
     d.name = name;
+    d.read = ReaderFor(kind);
     d.copy = &CopyAssign<T>;
     return d;
 }

@@ -2,66 +2,69 @@
 
 namespace kami {
 
-Input::State Input::state{};
-Input::Pending Input::pending{};
-bool Input::deferredRelease = false;
-
 void Input::FeedPointerDown(Vector2 p) {
-    pending.position = p;
-    pending.moved = true;
-    pending.down = true;
+    Data& d = Now();
+    d.pending.position = p;
+    d.pending.moved = true;
+    d.pending.down = true;
 }
 
 void Input::FeedPointerMove(Vector2 p) {
-    pending.position = p;
-    pending.moved = true;
+    Data& d = Now();
+    d.pending.position = p;
+    d.pending.moved = true;
 }
 
 void Input::FeedPointerUp(Vector2 p) {
-    pending.position = p;
-    pending.moved = true;
-    if (pending.down)
-        pending.downThenUp = true;
+    Data& d = Now();
+    d.pending.position = p;
+    d.pending.moved = true;
+    if (d.pending.down)
+        d.pending.downThenUp = true;
     else
-        pending.up = true;
+        d.pending.up = true;
 }
 
 void Input::FeedSecondaryPress(Vector2 p) {
-    pending.position = p;
-    pending.moved = true;
-    pending.secondary = true;
+    Data& d = Now();
+    d.pending.position = p;
+    d.pending.moved = true;
+    d.pending.secondary = true;
 }
 
 void Input::FeedBack() {
-    pending.back = true;
+    Data& d = Now();
+    d.pending.back = true;
 }
 
 void Input::BeginFrame() {
-    state.pressed = state.released = state.secondaryPressed = state.backPressed = false;
-    if (deferredRelease) {
-        deferredRelease = false;
-        state.released = true;
-        state.held = false;
+    Data& d = Now();
+    d.state.pressed = d.state.released = d.state.secondaryPressed = d.state.backPressed = false;
+    if (d.deferredRelease) {
+        d.deferredRelease = false;
+        d.state.released = true;
+        d.state.held = false;
     }
-    if (pending.moved) state.position = pending.position;
-    if (pending.down) {
-        state.pressed = true;
-        state.held = true;
+    if (d.pending.moved) d.state.position = d.pending.position;
+    if (d.pending.down) {
+        d.state.pressed = true;
+        d.state.held = true;
     }
-    if (pending.downThenUp) deferredRelease = true;
-    if (pending.up && state.held) {
-        state.released = true;
-        state.held = false;
+    if (d.pending.downThenUp) d.deferredRelease = true;
+    if (d.pending.up && d.state.held) {
+        d.state.released = true;
+        d.state.held = false;
     }
-    state.secondaryPressed = pending.secondary;
-    state.backPressed = pending.back;
-    pending = Pending{};
+    d.state.secondaryPressed = d.pending.secondary;
+    d.state.backPressed = d.pending.back;
+    d.pending = {};
 }
 
 void Input::Reset() {
-    state = State{};
-    pending = Pending{};
-    deferredRelease = false;
+    Data& d = Now();
+    d.state = {};
+    d.pending = {};
+    d.deferredRelease = false;
 }
 
 } // namespace kami

@@ -11,8 +11,7 @@ namespace kami {
 // File format: one entry per line, "<value>\t<key>"; the key runs to the end of the line, so any
 // key without a line break is stored as it is. Lines that do not parse are skipped.
 Preferences& Preferences::Instance() {
-    static Preferences prefs;
-    return prefs;
+    return Owned<Preferences>::Current();
 }
 
 std::filesystem::path Preferences::FilePath() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/engine/Owned.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,6 +23,10 @@ public:
     // Drops what is in memory and reads the file again (the next access reads it).
     static void Reload();
     [[nodiscard]] static std::filesystem::path FilePath();
+
+    // The store of one running game (the app owns one; a test may make a fresh one), read from
+    // the file on first use.
+    using Owner = Owned<Preferences>::Owner;
 
 private:
     static Preferences& Instance();

@@ -5,6 +5,7 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kami {
@@ -35,8 +36,11 @@ Vector2 PivotInParent(const Node& node, const Node& parent) {
 
 float Canvas::ScaleFactor(Vector2 screen) const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
-    float lw = std::log2(screen.x / referenceResolution.x);
-    float lh = std::log2(screen.y / referenceResolution.y);
+    const float sw = screen.x / referenceResolution.x, sh = screen.y / referenceResolution.y;
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(sw, sh);
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(sw, sh);
+    float lw = std::log2(sw);
+    float lh = std::log2(sh);
     return std::exp2(lw + (lh - lw) * matchWidthOrHeight);
 }
 
@@ -137,7 +141,11 @@ bool IsTallScreen(int width, int height) {
 }
 
 KAMI_REGISTER_TYPES {
-    Register<Canvas>("Canvas").KAMI_FIELD(referenceResolution).KAMI_FIELD(matchWidthOrHeight);
+    RegisterEnum<Canvas::ScreenMatchMode>("Canvas.ScreenMatchMode");
+    Register<Canvas>("Canvas")
+        .KAMI_FIELD(referenceResolution)
+        .KAMI_FIELD(screenMatchMode)
+        .KAMI_FIELD(matchWidthOrHeight);
 }
 
 } // namespace kami

@@ -145,6 +145,22 @@ TEST(Typewriter, TapsWhileTypingChangeNothing) {
     EXPECT_EQ(Read(f.text(), kWhite).chars, U"Second") << "a tap after typing reads on: " << f.text();
 }
 
+TEST(Typewriter, AnInstantContinueWhileTypingGoesOnOnceTheLineIsTyped) {
+    // A scene animation that ends before its line is typed (on a slow frame rate) tells the
+    // presenter to go on: the next line follows the typed one without a tap.
+    DialogueFixture f;
+    DialogueScript* one = f.AddLine("A line longer than its scene animation", "Yu");
+    DialogueScript* two = f.AddLine("Next", "Shae");
+    f.Frames(1);
+    f.dm().StartDialogue(DialogueFixture::List({one, two}));
+    f.Frames(3);
+    ASSERT_TRUE(NewDialogueManager::typing);
+    f.dm().ContinueDialogue(true);
+    EXPECT_EQ(f.dm().clickCount, 0) << "the line is not cut short";
+    ASSERT_TRUE(f.Until([&] { return f.dm().clickCount == 1 && NewDialogueManager::typing; }, 300));
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"Next") << f.text();
+}
+
 TEST(Typewriter, ALineHiddenWhileTypingIsShownAgainOnTheNextAdvance) {
     DialogueFixture f;
     DialogueScript* line = f.AddLine("A longer line", "Shae");

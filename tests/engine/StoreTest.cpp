@@ -1,6 +1,7 @@
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/engine/Random.h"
+#include "platform/input/Input.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 
@@ -95,6 +96,37 @@ TEST(Preferences, AreWrittenAtTheEndOfTheAppsFrameAndNotByTheEngine) {
     ASSERT_TRUE(fs::exists(Preferences::FilePath()));
     Preferences::Reload();
     EXPECT_EQ(Preferences::GetInt("volume"), 7);
+}
+
+// The input a running game reads is its own: an owner (the app's, or a test's) starts fresh, and
+// the state around it comes back untouched when it ends.
+TEST(Input, AnOwnerHasFreshInputAndGivesTheOuterOneBack) {
+    Input::Reset();
+    Input::FeedPointerDown({10, 20});
+    Input::BeginFrame();
+    ASSERT_TRUE(Input::PointerHeld());
+    {
+        Input::Owner fresh;
+        EXPECT_FALSE(Input::PointerHeld());
+        Input::FeedBack();
+        Input::BeginFrame();
+        EXPECT_TRUE(Input::BackPressedThisFrame());
+    }
+    EXPECT_TRUE(Input::PointerHeld());
+    EXPECT_EQ(Input::PointerPosition(), (Vector2{10, 20}));
+    EXPECT_FALSE(Input::BackPressedThisFrame());
+    {
+        TempDir dir;
+        AppOptions options;
+        options.headless = true;
+        App app(options);
+        EXPECT_FALSE(Input::PointerHeld()) << "a new app starts with no finger down";
+        App::Quit(3);
+        EXPECT_FALSE(app.Tick());
+        EXPECT_EQ(app.QuitCode(), 3);
+    }
+    EXPECT_TRUE(Input::PointerHeld());
+    Input::Reset();
 }
 
 TEST(Files, AtomicWriteKeepsABackupOfThePreviousFile) {

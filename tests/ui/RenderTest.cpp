@@ -9,11 +9,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 
 using namespace kami;
 
@@ -409,6 +411,43 @@ TEST(Render, CanvasScalesTheReferenceResolutionToTheScreen) {
     EXPECT_TRUE(s.Lit(52, 94));
     EXPECT_FALSE(s.Lit(56, 94));
     EXPECT_FALSE(s.Lit(52, 98));
+}
+
+TEST(Render, AnExpandingCanvasShowsTheWholeReferenceOnEveryShapeOfScreen) {
+    Canvas c;
+    c.screenMatchMode = Canvas::ScreenMatchMode::Expand;
+    // Taller and narrower than the reference (a phone), wider, smaller, larger: the reference fits.
+    const struct {
+        Vector2 screen;
+        float scale;
+    } cases[] = {{{1080, 2340}, 1.0f},
+                 {{1440, 1920}, 1.0f},
+                 {{540, 960}, 0.5f},
+                 {{900, 2400}, 900.0f / 1080},
+                 {{2160, 1920}, 1.0f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.screen.x) + " x " + std::to_string(k.screen.y));
+        EXPECT_NEAR(c.ScaleFactor(k.screen), k.scale, 1e-4f);
+        c.screenMatchMode = Canvas::ScreenMatchMode::Shrink;
+        EXPECT_NEAR(c.ScaleFactor(k.screen), std::max(k.screen.x / 1080, k.screen.y / 1920), 1e-4f);
+        c.screenMatchMode = Canvas::ScreenMatchMode::Expand;
+    }
+    // Drawn: on a phone-shaped screen the reference's left and right edges are both on screen.
+    Screen s(108, 234);
+    s.root->AddComponent<Canvas>()->screenMatchMode = Canvas::ScreenMatchMode::Expand;
+    Node* panel = s.root->CreateChild("Panel");
+    panel->rect.anchorMin = panel->rect.anchorMax = panel->rect.pivot = {0.5f, 1};
+    panel->rect.sizeDelta = {1080, 1920};
+    Node* left = s.AddImage(panel, "LeftPost", kRed);
+    left->rect.anchorMin = left->rect.anchorMax = left->rect.pivot = {0, 1};
+    left->rect.sizeDelta = {40, 1000};
+    Node* right = s.AddImage(panel, "RightPost", kRed);
+    right->rect.anchorMin = right->rect.anchorMax = right->rect.pivot = {1, 1};
+    right->rect.sizeDelta = {40, 1000};
+    s.Render();
+    EXPECT_TRUE(s.Lit(1, 200));
+    EXPECT_TRUE(s.Lit(106, 200));
+    EXPECT_FALSE(s.Lit(54, 200));
 }
 
 // ---- text ------------------------------------------------------------------------------------
