@@ -1,3 +1,4 @@
+#include "app/BuildInfo.h"
 #include "core/NewGameManager.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("kamishibai %s\n", KAMISHIBAI_VERSION);
+        std::printf("%s\n", VersionLine().c_str());
         return 0;
     }
     // Where there is no display the game runs as it does headless.
