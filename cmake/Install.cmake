@@ -1,3 +1,7 @@
+if(ANDROID)
+  return() # a phone installs the package Gradle makes (android/)
+endif()
+
 # What `cmake --install` puts under the prefix: the game and its tools in bin/, the content in
 # share/kamishibai/content (where the game looks for it, relative to its own executable), the menu
 # entry, and the icon as SVG and as PNG sizes the picture viewer renders from the game's own art.
