@@ -120,7 +120,17 @@ private:
             return Compare(actual, y, "");
         }
         if (y["pixels"]) return Pixels(y);
-        if (!y["node"]) throw StepFailure{"a condition needs node:, value: or pixels:"};
+        // A stored preference; a missing key reads as null.
+        if (y["pref"]) {
+            const std::string key = y["pref"].Scalar();
+            Value actual;
+            if (Preferences::HasKey(key)) {
+                actual.kind = Value::Kind::Int;
+                actual.integer = Preferences::GetInt(key);
+            }
+            return Compare(actual, y, "");
+        }
+        if (!y["node"]) throw StepFailure{"a condition needs node:, value:, pref: or pixels:"};
         const std::string path = y["node"].Scalar();
         if (y["exists"]) {
             bool want = y["exists"].as<bool>();
