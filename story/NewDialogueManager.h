@@ -82,11 +82,14 @@ public:
     // Characters of `message` as the text widget shows them (its own colour tags not counted).
     [[nodiscard]] static int CharacterCount(const std::string& message);
 
+    void Awake() override;
     void Start() override;
     void Update() override;
     void OnDisable() override;
 
 private:
+    void RecordBubbleRest();
+    bool bubbleRestRecorded = false;
     void SetDialogueBtn(bool b, bool setSkipBtn);
     void SetSkipBtn(bool b);
     kami::Routine TypeText(std::string message);
