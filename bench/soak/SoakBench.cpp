@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
         }
         const kami::ProcessStats stats = kami::ReadProcessStats();
         if (cycle == 1) first = stats.residentMiB;
-        if (cycle == 1 || cycle % 10 == 0 || cycle == cycles)
-        {
+        if (cycle == 1 || cycle % 10 == 0 || cycle == cycles) {
             // What the allocator hands out against what it holds: a rise in the first is memory
             // kept, a rise in the second alone is memory freed but not given back.
             const struct mallinfo2 heap = ::mallinfo2();
