@@ -87,6 +87,8 @@ public:
     void OnDisable() override;
 
 private:
+    [[nodiscard]] bool ScreenTapAdvances() const;
+    void TakeNextLine();
     void SetDialogueBtn(bool b, bool setSkipBtn);
     void SetSkipBtn(bool b);
     kami::Routine TypeText(std::string message);

@@ -7,6 +7,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputMap.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/RectGeometry.h"
@@ -347,6 +348,38 @@ void Runner::Run(const YAML::Node& step) {
     } else if (kind == "back") {
         Input::FeedBack();
         Frames(1);
+    } else if (kind == "key" || kind == "key-down" || kind == "key-up") {
+        // "Space", "Alt+Return", "Shift+Tab": the window's key names, modifiers before a +.
+        std::string name = arg.Scalar();
+        InputMap::Modifiers mods;
+        for (auto plus = name.find('+'); plus != std::string::npos && plus + 1 < name.size();
+             plus = name.find('+')) {
+            const std::string mod = name.substr(0, plus);
+            if (mod == "Alt")
+                mods.alt = true;
+            else if (mod == "Ctrl")
+                mods.ctrl = true;
+            else if (mod == "Shift")
+                mods.shift = true;
+            else
+                throw StepFailure{"unknown modifier " + mod + " (Alt, Ctrl, Shift)"};
+            name = name.substr(plus + 1);
+        }
+        if (kind != "key-up" && !InputMap::FeedKey(name, true, false, mods))
+            throw StepFailure{"the game does nothing with the key " + name};
+        if (kind == "key") Frames(1);
+        if (kind != "key-down") InputMap::FeedKey(name, false, false, mods);
+        Frames(1);
+    } else if (kind == "button") {
+        const std::string name = arg.Scalar();
+        if (!InputMap::FeedControllerButton(name, true))
+            throw StepFailure{"the game does nothing with the controller button " + name};
+        Frames(1);
+        InputMap::FeedControllerButton(name, false);
+        Frames(1);
+    } else if (kind == "wheel") {
+        InputMap::FeedWheel(arg.as<float>());
+        Frames(1);
     } else if (kind == "expect") {
         std::string found = Check(arg);
         if (!found.empty()) throw StepFailure{"found " + found};
@@ -362,9 +395,10 @@ void Runner::Run(const YAML::Node& step) {
         if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
         if (!app.screenshot(file.string(), error)) throw StepFailure{error};
     } else {
-        throw StepFailure{"unknown step \"" + kind +
-                          "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, "
-                          "measure, screenshot)"};
+        throw StepFailure{
+            "unknown step \"" + kind +
+            "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, key, key-down, "
+            "key-up, button, wheel, expect, measure, screenshot)"};
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/app/SdlBackend.h"
 
 #include "platform/app/ProcessStats.h"
+#include "platform/app/SdlInput.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -82,6 +83,7 @@ bool SdlBackend::Open(Engine& e) {
     LogInfo(std::string("drawing with the ") + info.name + " renderer" +
             (software ? (throughGl ? ", the window surface through GL" : ", the window surface without GL")
                       : ""));
+    desktopInput = std::make_unique<SdlInput>();
     renderer = std::make_unique<Renderer>(sdl);
     devGui = std::make_unique<DevGui>(*renderer, window);
     UpdateGameArea(e);
@@ -198,11 +200,8 @@ bool SdlBackend::PumpEvents(Engine& e) {
             }
             break;
         }
-        case SDL_KEYDOWN:
-            if (!ev.key.repeat && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK))
-                Input::FeedBack();
-            break;
         default:
+            if (desktopInput) desktopInput->Handle(ev);
             break;
         }
     }
@@ -255,6 +254,7 @@ bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
 
 void SdlBackend::Close() {
     devGui.reset();
+    desktopInput.reset();
     renderer.reset();
     if (sdl) SDL_DestroyRenderer(sdl);
     if (window) SDL_DestroyWindow(window);

@@ -16,6 +16,7 @@ namespace kami {
 
 class Renderer;
 class DevGui;
+class SdlInput;
 
 // The desktop (and later Android) window: SDL2, portrait, resizable. The game's area keeps at
 // most the reference aspect: a window wider than 9:16 shows bars at the sides, a taller one
@@ -51,6 +52,7 @@ private:
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<DevGui> devGui;
+    std::unique_ptr<SdlInput> desktopInput;
     bool vsync = false;
     bool sdlStarted = false;
     // Game area inside the drawable, pixels, top-left origin.

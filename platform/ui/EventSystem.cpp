@@ -1,6 +1,7 @@
 #include "platform/ui/EventSystem.h"
 
 #include "platform/input/Input.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectGeometry.h"
 
@@ -74,6 +75,29 @@ Graphic* EventSystem::Raycast(Vector2 p) const {
     for (auto& root : engine.Roots())
         if (root->ActiveSelf()) RaycastTree(*root, RootFrame(*root), p, best);
     return best;
+}
+
+bool EventSystem::AcceptsTap(const Node& node) const {
+    if (!node.ActiveInHierarchy() || !HandlerOn<IPointerClickHandler>(node)) return false;
+    if (auto* button = node.GetComponent<Button>(); button && !button->IsInteractable()) return false;
+    const auto corners = WorldCorners(node);
+    Graphic* g = Raycast((corners[0] + corners[2]) * 0.5f);
+    return g && HandlerNode<IPointerClickHandler>(g->GetNode()) == &node;
+}
+
+bool EventSystem::Tap(Node& node) {
+    if (!AcceptsTap(node)) return false;
+    Ref<Node> ref(&node);
+    PointerEventData tap;
+    const auto corners = WorldCorners(node);
+    tap.position = tap.pressPosition = (corners[0] + corners[2]) * 0.5f;
+    tap.pointerCurrentRaycast = &node;
+    tap.pointerPress = &node;
+    tap.eligibleForClick = true;
+    Send<IPointerDownHandler>(&node, [&](IPointerDownHandler& h) { h.OnPointerDown(tap); });
+    if (ref) Send<IPointerUpHandler>(ref.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(tap); });
+    if (ref) Send<IPointerClickHandler>(ref.Get(), [&](IPointerClickHandler& h) { h.OnPointerClick(tap); });
+    return true;
 }
 
 void EventSystem::Reset() {

@@ -31,6 +31,13 @@ public:
     // True when the pointer is over a raycast target (a tap there belongs to the UI).
     [[nodiscard]] bool IsPointerOverGameObject() const { return static_cast<bool>(data.pointerEnter); }
     [[nodiscard]] const PointerEventData& CurrentPointer() const { return data; }
+    // True when a tap at the centre of `node` would reach its click handler: the node is
+    // active, has an enabled click handler, is the topmost raycast target there (or its
+    // parent is), and a button on it is interactable.
+    [[nodiscard]] bool AcceptsTap(const Node& node) const;
+    // Presses `node` as a tap at its centre does: down, up and click go to the same handlers
+    // with the same rules. Returns false when the tap would not have reached it.
+    bool Tap(Node& node);
     // Forgets the current press and drag without sending anything (screen changes, tests).
     void Reset();
 
