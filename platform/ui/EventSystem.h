@@ -1,7 +1,10 @@
 #pragma once
 
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/ui/PointerEventData.h"
+
+#include <vector>
 
 namespace kami {
 
@@ -24,6 +27,7 @@ public:
     int dragThreshold = 10;
 
     void PreUpdate() override;
+    void EndFrame() override;
 
     // The topmost raycast-target graphic under a screen point (null: none). Draw order is tree
     // order, so a later sibling wins over an earlier one and a child over its parent.
@@ -38,6 +42,16 @@ public:
     // Presses `node` as a tap at its centre does: down, up and click go to the same handlers
     // with the same rules. Returns false when the tap would not have reached it.
     bool Tap(Node& node);
+    // The buttons keys can reach, in draw order: active, interactable, and the topmost target
+    // of a tap at their centre.
+    [[nodiscard]] std::vector<Node*> NavigationSet() const;
+    // The button of `set` nearest to `from` in `direction`, or `from` when there is none that way
+    // (Next and Previous cycle in reading order: top to bottom, left to right).
+    [[nodiscard]] static Node* Nearest(const std::vector<Node*>& set, Node* from, NavDirection direction);
+    [[nodiscard]] Node* Focused() const { return focused.Get(); }
+    [[nodiscard]] bool FocusShown() const { return focusShown && focused; }
+    // The ring drawn around the focused button (a root of its own, drawn last); null while hidden.
+    [[nodiscard]] Node* FocusRing() const { return FocusShown() ? ring.Get() : nullptr; }
     // Forgets the current press and drag without sending anything (screen changes, tests).
     void Reset();
 
@@ -46,12 +60,18 @@ private:
     void ProcessRelease(Node* hit);
     void ProcessDrag();
     void ProcessHover(Node* hit);
+    void ProcessFocus();
+    void PlaceRing();
 
     Engine& engine;
     PointerEventData data;
     Vector2 lastPosition;
     bool havePosition = false;
     EventSystem* previous = nullptr;
+    Ref<Node> focused;
+    bool focusShown = false;
+    bool submitUnfocused = false;
+    Ref<Node> ring;
 };
 
 } // namespace kami
