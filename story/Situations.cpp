@@ -43,12 +43,18 @@ void SituationScript::SetObjects(bool on) const {
         if (kami::Node* node = n.Get()) node->SetActive(on);
 }
 
-void SituationScript::Start() {
-    // The reward is the archive's own copy, so that taking it updates the collection. Without one
-    // there the situation keeps its own item rather than award nothing.
-    if (GameItem* own = gItemReward.Get())
+namespace {
+// The reward is the archive's own copy, so that taking it updates the collection. Without one
+// there the situation keeps its own item rather than award nothing.
+void UseArchiveCopy(kami::Ref<GameItem>& reward) {
+    if (GameItem* own = reward.Get())
         if (NewGameManager* gm = NewGameManager::instance.Get(); gm && gm->archiveScript)
-            if (GameItem* archived = gm->archiveScript->GetFromArchive(own->itemName)) gItemReward = archived;
+            if (GameItem* archived = gm->archiveScript->GetFromArchive(own->itemName)) reward = archived;
+}
+} // namespace
+
+void SituationScript::Start() {
+    UseArchiveCopy(gItemReward);
 }
 
 void SituationScript::OnEnable() {
@@ -176,6 +182,8 @@ void SituationScript::Finish() {
 
 void SituationScript::Completed() {
     NewGameManager* gm = NewGameManager::instance.Get();
+    // A situation solved as it is first shown completes before its Start.
+    UseArchiveCopy(gItemReward);
     if (GameItem* item = gItemReward.Get()) {
         if (gm && gm->notifyScript) gm->notifyScript->GetReward(item, true);
         item->AddItemToSaveFile();

@@ -76,22 +76,44 @@ void Report(benchmark::State& state, const RenderStats& before, const RenderStat
     state.counters["drawCalls"] = static_cast<double>(after.drawCalls);
 }
 
-// An animated frame: one picture moves, so the whole screen is drawn; texts are unchanged and
-// their layouts come from the cache.
+// An animated frame as the window draws it: one picture moves, so only the regions it left and
+// entered are drawn again; texts are unchanged and their layouts come from the cache.
 void BM_AnimatedFrame(benchmark::State& state) {
     BenchScreen s;
     Renderer& r = s.offscreen.GetRenderer();
-    for (int i = 0; i < 30; ++i)
-        r.DrawFrame(s.engine); // warm: rasters settle, glyphs, layouts
+    for (int i = 0; i < 30; ++i) {
+        r.Prepare(s.engine); // warm: rasters settle, glyphs, layouts
+        r.DrawChanges();
+    }
     RenderStats before = r.Stats();
     float x = 0;
     for (auto _ : state) {
-        s.images[7]->rect.anchoredPosition.x = (x += 1);
+        s.images[7]->rect.anchoredPosition.x = (x = x < 200 ? x + 1 : 0); // back and forth on screen
+        r.Prepare(s.engine);
+        r.DrawChanges();
+    }
+    Report(state, before, r.Stats());
+    state.counters["inRegions"] =
+        static_cast<double>(r.Stats().framesDrawnInRegions - before.framesDrawnInRegions) /
+        static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AnimatedFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame drawn whole (what a screenshot, a resize or a scene switch costs).
+void BM_AnimatedFrameWhole(benchmark::State& state) {
+    BenchScreen s;
+    Renderer& r = s.offscreen.GetRenderer();
+    for (int i = 0; i < 30; ++i)
+        r.DrawFrame(s.engine);
+    RenderStats before = r.Stats();
+    float x = 0;
+    for (auto _ : state) {
+        s.images[7]->rect.anchoredPosition.x = (x = x < 200 ? x + 1 : 0); // back and forth on screen
         r.DrawFrame(s.engine);
     }
     Report(state, before, r.Stats());
 }
-BENCHMARK(BM_AnimatedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimatedFrameWhole)->Unit(benchmark::kMillisecond);
 
 // A fade: the animated frame under a full-screen translucent veil whose alpha changes every frame.
 void BM_FadeFrame(benchmark::State& state) {
@@ -172,7 +194,7 @@ void BM_AnimatedFrameImagesOnly(benchmark::State& state) {
         r.DrawFrame(s.engine);
     float x = 0;
     for (auto _ : state) {
-        s.images[7]->rect.anchoredPosition.x = (x += 1);
+        s.images[7]->rect.anchoredPosition.x = (x = x < 200 ? x + 1 : 0); // back and forth on screen
         r.DrawFrame(s.engine);
     }
 }
@@ -187,7 +209,8 @@ void BM_AnimatedFrameTextsOnly(benchmark::State& state) {
         r.DrawFrame(s.engine);
     float x = 0;
     for (auto _ : state) {
-        s.texts[7]->GetNode()->rect.anchoredPosition.x = (x += 1);
+        s.texts[7]->GetNode()->rect.anchoredPosition.x =
+            (x = x < 200 ? x + 1 : 0); // back and forth on screen
         r.DrawFrame(s.engine);
     }
 }

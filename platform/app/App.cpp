@@ -13,6 +13,10 @@
 #include "platform/store/Preferences.h"
 #include "platform/ui/EventSystem.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace kami {
 namespace {
 App* current = nullptr;
@@ -25,6 +29,12 @@ public:
 } // namespace
 
 App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)), startScreen(options.screen) {
+#ifdef __GLIBC__
+    // Pictures and music come and go in buffers of megabytes. Left to itself the allocator soon
+    // serves such sizes from its heap, where a freed buffer stays resident; from a fixed size up
+    // they are mapped on their own and go back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     previous = current;
     current = this;
     if (!options.dataDir.empty()) {
@@ -91,9 +101,12 @@ bool App::Start() {
 }
 
 bool App::Tick() {
+    // A frame first waits its turn, then takes the events that came meanwhile, steps and shows
+    // the result at once: what the player did is drawn by the frame that handled it.
+    const double seconds = backend->WaitForNextFrame();
     if (!backend->PumpEvents(*engine)) return false;
+    RunFrame(seconds);
     backend->Present(*engine);
-    RunFrame(backend->WaitForNextFrame());
     return !quitRequested;
 }
 

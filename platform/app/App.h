@@ -32,6 +32,8 @@ public:
     [[nodiscard]] const AppOptions& Options() const { return options; }
 
     void SetBackend(std::unique_ptr<Backend> b) { backend = std::move(b); }
+    // Hands the backend over (to be wrapped and set again); the app has none until then.
+    [[nodiscard]] std::unique_ptr<Backend> ReleaseBackend() { return std::move(backend); }
     // Replaces the headless backend with the SDL window (and its screenshots).
     void UseWindowBackend();
     [[nodiscard]] Backend* GetBackend() const { return backend.get(); }

@@ -276,7 +276,8 @@ public:
         const ProcessStats before = ReadProcessStats();
         const std::int64_t presentedBefore = backend->PresentedFrames();
         const double until = engine().time.unscaledTime + seconds;
-        while (engine().time.unscaledTime + 1e-9 < until)
+        long frames = 0;
+        for (; engine().time.unscaledTime + 1e-9 < until; ++frames)
             Frames(1);
         const ProcessStats after = ReadProcessStats();
         const double wall = after.sinceStart - before.sinceStart;
@@ -284,10 +285,11 @@ public:
         char line[320];
         std::snprintf(line, sizeof line,
                       "measure %s: %.2f s, %.3f CPU s/s, %.1f presents/s, %.1f MiB resident (peak %.1f MiB), "
-                      "%d threads, first present %.3f s after start\n",
+                      "%d threads, first present %.3f s after start, %.1f frames/s\n",
                       label.c_str(), wall, wall > 0 ? (after.cpuSeconds - before.cpuSeconds) / wall : 0.0,
                       wall > 0 ? presents / wall : 0.0, after.residentMiB, after.peakResidentMiB,
-                      after.threads, backend->FirstPresentAt());
+                      after.threads, backend->FirstPresentAt(),
+                      wall > 0 ? static_cast<double>(frames) / wall : 0.0);
         measurements += line;
     }
 

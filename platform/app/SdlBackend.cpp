@@ -77,8 +77,10 @@ bool SdlBackend::Open(Engine& e) {
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdl, &info);
-    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // The software renderer's vsync is a wait inside its present, which the partial presents
+    // below do not go through: software frames are paced here.
+    vsync = !software && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     const bool throughGl = software && SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_TRUE);
     LogInfo(std::string("drawing with the ") + info.name + " renderer" +
             (software ? (throughGl ? ", the window surface through GL" : ", the window surface without GL")
@@ -213,21 +215,42 @@ void SdlBackend::Present(Engine& world) {
     const bool changed = (renderer && renderer->Prepare(world)) || dirty || panels;
     presentedLast = false;
     if (changed && renderer) {
-        SDL_RenderSetViewport(sdl, nullptr);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
         SDL_Rect area{areaX, areaY, areaW, areaH};
-        SDL_RenderSetViewport(sdl, &area);
-        renderer->Draw();
-        if (panels) {
-            int dw = 0, dh = 0;
-            SDL_GetRendererOutputSize(sdl, &dw, &dh);
-            devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
+        if (software && !dirty && !panels) {
+            // The window surface keeps the last frame: only the regions that changed are drawn
+            // and put on screen.
+            SDL_RenderSetViewport(sdl, &area);
+            const std::vector<SDL_Rect>& regions = renderer->DrawChanges();
+            if (!regions.empty()) {
+                SDL_RenderFlush(sdl);
+                windowRects.clear();
+                for (const SDL_Rect& r : regions)
+                    windowRects.push_back({r.x + areaX, r.y + areaY, r.w, r.h});
+                if (SDL_UpdateWindowSurfaceRects(window, windowRects.data(),
+                                                 static_cast<int>(windowRects.size())) != 0) {
+                    dirty = true; // the surface went away (a resize on its way): all of it next frame
+                } else {
+                    if (presented++ == 0) firstPresentAt = ReadProcessStats().sinceStart;
+                    presentedLast = true;
+                }
+            }
+        } else {
+            SDL_RenderSetViewport(sdl, nullptr);
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+            SDL_RenderClear(sdl);
+            SDL_RenderSetViewport(sdl, &area);
+            renderer->DrawChanges(true);
+            if (panels) {
+                int dw = 0, dh = 0;
+                SDL_GetRendererOutputSize(sdl, &dw, &dh);
+                devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
+            }
+            SDL_RenderPresent(sdl);
+            if (presented++ == 0) firstPresentAt = ReadProcessStats().sinceStart;
+            // Panels draw over the game outside the renderer's knowledge: the frame after them is whole.
+            dirty = panels;
+            presentedLast = true;
         }
-        SDL_RenderPresent(sdl);
-        if (presented++ == 0) firstPresentAt = ReadProcessStats().sinceStart;
-        dirty = false;
-        presentedLast = true;
     }
 }
 

@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <SDL_rect.h>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -36,6 +39,9 @@ public:
 
     bool Screenshot(const std::string& file, std::string& error);
     [[nodiscard]] Renderer* GetRenderer() const { return renderer.get(); }
+    [[nodiscard]] SDL_Window* Window() const { return window; }
+    // The game's area in the window's pixels (bars may flank it).
+    [[nodiscard]] SDL_Rect GameArea() const { return {areaX, areaY, areaW, areaH}; }
     // Frames actually presented (the rest were unchanged).
     [[nodiscard]] std::int64_t PresentedFrames() const override { return presented; }
     [[nodiscard]] double FirstPresentAt() const override { return firstPresentAt; }
@@ -54,6 +60,8 @@ private:
     std::unique_ptr<DevGui> devGui;
     std::unique_ptr<SdlInput> desktopInput;
     bool vsync = false;
+    bool software = false;
+    std::vector<SDL_Rect> windowRects;
     bool sdlStarted = false;
     // Game area inside the drawable, pixels, top-left origin.
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;

@@ -3,6 +3,8 @@
 #include "platform/audio/AudioDecoders.h"
 #include "platform/engine/Log.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,18 +15,43 @@ AudioClip::AudioClip(Token, std::vector<float> s, int c, int rate, std::string n
     : samples(std::move(s)), channels(c), sampleRate(rate),
       frames(static_cast<std::int64_t>(samples.size() / static_cast<std::size_t>(c))), name(std::move(n)) {}
 
-std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::vector<float> interleaved, int channels,
-                                                        int sampleRate, std::string name,
-                                                        std::string* error) {
-    if (channels < 1 || channels > MaxChannels) {
+AudioClip::AudioClip(Token, std::vector<std::int16_t> s, int c, int rate, std::string n)
+    : samples16(std::move(s)), channels(c), sampleRate(rate),
+      frames(static_cast<std::int64_t>(samples16.size() / static_cast<std::size_t>(c))), name(std::move(n)) {}
+
+namespace {
+
+bool ShapeOk(int channels, int sampleRate, std::string* error) {
+    if (channels < 1 || channels > AudioClip::MaxChannels) {
         if (error) *error = std::to_string(channels) + " channels; only mono and stereo are supported";
-        return nullptr;
+        return false;
     }
     if (sampleRate < 1 || sampleRate > 384000) {
         if (error) *error = "sample rate " + std::to_string(sampleRate) + " Hz is out of range";
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::vector<float> interleaved, int channels,
+                                                        int sampleRate, std::string name,
+                                                        std::string* error) {
+    if (!ShapeOk(channels, sampleRate, error)) return nullptr;
     interleaved.resize(interleaved.size() - interleaved.size() % static_cast<std::size_t>(channels));
+    return std::make_shared<const AudioClip>(Token{}, std::move(interleaved), channels, sampleRate,
+                                             std::move(name));
+}
+
+std::shared_ptr<const AudioClip> AudioClip::FromSamples16(std::vector<std::int16_t> interleaved, int channels,
+                                                          int sampleRate, std::string name,
+                                                          std::string* error) {
+    if (!ShapeOk(channels, sampleRate, error)) return nullptr;
+    interleaved.resize(interleaved.size() - interleaved.size() % static_cast<std::size_t>(channels));
+    if (interleaved.empty()) // an empty 16-bit clip would read as a float one; both are silent
+        return FromSamples({}, channels, sampleRate, std::move(name), error);
+    interleaved.shrink_to_fit();
     return std::make_shared<const AudioClip>(Token{}, std::move(interleaved), channels, sampleRate,
                                              std::move(name));
 }
@@ -42,6 +69,18 @@ std::shared_ptr<const AudioClip> AudioClip::Decode(std::span<const std::uint8_t>
     }
     if (!ok) return nullptr;
     if (!decoded.warning.empty()) error = decoded.warning;
+    const std::size_t longSamples = static_cast<std::size_t>(LongClipSeconds * decoded.sampleRate) *
+                                    static_cast<std::size_t>(std::max(decoded.channels, 1));
+    if (decoded.samples16.empty() && decoded.samples.size() > longSamples) {
+        decoded.samples16.resize(decoded.samples.size());
+        for (std::size_t i = 0; i < decoded.samples.size(); ++i)
+            decoded.samples16[i] = static_cast<std::int16_t>(
+                std::lround(std::clamp(decoded.samples[i], -1.0f, 32767.0f / 32768.0f) * 32768.0f));
+        decoded.samples = {};
+    }
+    if (!decoded.samples16.empty())
+        return FromSamples16(std::move(decoded.samples16), decoded.channels, decoded.sampleRate, name,
+                             &error);
     return FromSamples(std::move(decoded.samples), decoded.channels, decoded.sampleRate, name, &error);
 }
 

@@ -8,9 +8,10 @@
 
 namespace kami {
 
-// Decoded sound: interleaved float samples in [-1, 1], one or two channels, at the rate the file was
-// recorded at (the mixer resamples on the fly). Immutable once made, so one clip is shared by every
-// source that plays it, on any thread.
+// Decoded sound: interleaved samples, one or two channels, at the rate the file was recorded at
+// (the mixer resamples on the fly). Short sounds keep float samples in [-1, 1]; long ones (music)
+// are kept as 16-bit, half the memory, which is what their files hold anyway. Immutable once made,
+// so one clip is shared by every source that plays it, on any thread.
 class AudioClip final {
 public:
     static constexpr int MaxChannels = 2;
@@ -21,6 +22,14 @@ public:
                                                                       int channels, int sampleRate,
                                                                       std::string name,
                                                                       std::string* error = nullptr);
+
+    // The same from 16-bit samples (full scale 32768).
+    [[nodiscard]] static std::shared_ptr<const AudioClip> FromSamples16(std::vector<std::int16_t> interleaved,
+                                                                        int channels, int sampleRate,
+                                                                        std::string name,
+                                                                        std::string* error = nullptr);
+    // Clips decoded from files that last longer than this are kept as 16-bit.
+    static constexpr double LongClipSeconds = 8.0;
 
     // Decodes an OGG Vorbis or WAV file, told apart by its first bytes rather than its extension.
     // On failure logs one line naming the file and the reason, and returns null.
@@ -34,7 +43,12 @@ public:
     int SampleRate() const { return sampleRate; }
     std::int64_t Frames() const { return frames; }
     double Length() const { return static_cast<double>(frames) / sampleRate; }
+    // The samples of a float clip (empty for a 16-bit one), and of a 16-bit one (empty otherwise).
     std::span<const float> Samples() const { return samples; }
+    std::span<const std::int16_t> Samples16() const { return samples16; }
+    bool Is16Bit() const { return !samples16.empty(); }
+    // Bytes the samples take.
+    std::size_t SampleBytes() const { return samples.size() * sizeof(float) + samples16.size() * 2; }
 
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
@@ -44,9 +58,11 @@ private:
 
 public:
     AudioClip(Token, std::vector<float> samples, int channels, int sampleRate, std::string name);
+    AudioClip(Token, std::vector<std::int16_t> samples, int channels, int sampleRate, std::string name);
 
 private:
     std::vector<float> samples;
+    std::vector<std::int16_t> samples16;
     int channels;
     int sampleRate;
     std::int64_t frames;

@@ -8,7 +8,8 @@
 namespace kami {
 
 struct DecodedAudio {
-    std::vector<float> samples; // interleaved
+    std::vector<float> samples;          // interleaved
+    std::vector<std::int16_t> samples16; // interleaved, instead of `samples` for a long clip
     int channels = 0;
     int sampleRate = 0;
     std::string warning; // set when the file was damaged but what could be read is kept

@@ -135,9 +135,27 @@ inline Float4 Load4(const float* p) {
     return v;
 }
 
+using Short4 = std::int16_t __attribute__((vector_size(8)));
+
+// 16-bit samples load as their integer values; the caller scales the sum by 1 / 32768.
+inline Float4 Load4(const std::int16_t* p) {
+    Short4 v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, Float4);
+}
+
+// The scale that brings a sample to [-1, 1].
+constexpr float UnitOf(const float*) {
+    return 1.0f;
+}
+constexpr float UnitOf(const std::int16_t*) {
+    return 1.0f / 32768.0f;
+}
+
 // One output frame from the bank: the two phase rows around the position, blended, dotted with
 // the clip frames they cover. `s` points at the first frame the taps read.
-inline void Filter(const Bank& bank, int channels, const float* s, int row, float blend, float& left,
+template <class Sample>
+inline void Filter(const Bank& bank, int channels, const Sample* s, int row, float blend, float& left,
                    float& right) {
     const int taps = bank.taps;
     if (channels == 1) {
@@ -199,20 +217,21 @@ bool Resampler::Skip(const AudioClip& clip, double& position, double step, bool 
     return Keep(position, length, loop);
 }
 
-bool Resampler::Render(const AudioClip& clip, double& position, double step, bool loop, float gain,
-                       float* left, float* right, int frames) {
+namespace {
+
+template <class Sample>
+bool RenderFrom(const Sample* samples, const AudioClip& clip, double& position, double step, bool loop,
+                float gain, float* left, float* right, int frames) {
     const std::int64_t length = clip.Frames();
-    if (length <= 0) return false;
     const int channels = clip.Channels();
-    const float* samples = clip.Samples().data();
-    const float g = channels == 1 ? gain * MonoPan : gain;
+    const float g = (channels == 1 ? gain * Resampler::MonoPan : gain) * UnitOf(samples);
     const double lengthD = static_cast<double>(length);
 
     // Same rate, whole-frame position: nothing to filter.
     if (step == 1.0 && position == std::floor(position)) {
         for (int i = 0; i < frames; ++i) {
             if (!Keep(position, lengthD, loop)) return false;
-            const float* s = samples + static_cast<std::int64_t>(position) * channels;
+            const Sample* s = samples + static_cast<std::int64_t>(position) * channels;
             left[i] += g * s[0];
             right[i] += g * s[channels - 1];
             position += 1.0;
@@ -223,7 +242,7 @@ bool Resampler::Render(const AudioClip& clip, double& position, double step, boo
     const Bank* bank = FindBank(step);
     const float* table = Table();
     const float cutoff = bank ? bank->cutoff : CutoffOf(step);
-    const double radius = ZeroCrossings / static_cast<double>(cutoff);
+    const double radius = Resampler::ZeroCrossings / static_cast<double>(cutoff);
     for (int i = 0; i < frames; ++i) {
         if (!Keep(position, lengthD, loop)) return false;
         float sumL = 0.0f, sumR = 0.0f;
@@ -246,7 +265,7 @@ bool Resampler::Render(const AudioClip& clip, double& position, double step, boo
                     else if (k < 0 || k >= length)
                         continue;
                     const float w = w0[t] + blend * (w1[t] - w0[t]);
-                    const float* s = samples + k * channels;
+                    const Sample* s = samples + k * channels;
                     sumL += w * s[0];
                     sumR += w * s[channels - 1];
                 }
@@ -265,7 +284,7 @@ bool Resampler::Render(const AudioClip& clip, double& position, double step, boo
                     index = Wrap(k, length);
                 else if (k < 0 || k >= length)
                     continue;
-                const float* s = samples + index * channels;
+                const Sample* s = samples + index * channels;
                 sumL += w * s[0];
                 sumR += w * s[channels - 1];
             }
@@ -279,6 +298,16 @@ bool Resampler::Render(const AudioClip& clip, double& position, double step, boo
         position += step;
     }
     return Keep(position, lengthD, loop);
+}
+
+} // namespace
+
+bool Resampler::Render(const AudioClip& clip, double& position, double step, bool loop, float gain,
+                       float* left, float* right, int frames) {
+    if (clip.Frames() <= 0) return false;
+    if (clip.Is16Bit())
+        return RenderFrom(clip.Samples16().data(), clip, position, step, loop, gain, left, right, frames);
+    return RenderFrom(clip.Samples().data(), clip, position, step, loop, gain, left, right, frames);
 }
 
 } // namespace kami

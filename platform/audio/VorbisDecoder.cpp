@@ -1,3 +1,4 @@
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDecoders.h"
 
 #include <climits>
@@ -34,22 +35,39 @@ bool DecodeVorbis(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::s
     // The stated length comes from the last page; a damaged file may claim anything, so it only
     // reserves and never bounds what is read.
     unsigned int stated = stb_vorbis_stream_length_in_samples(v);
-    if (stated > 0 && stated < (1u << 28))
-        out.samples.reserve(static_cast<std::size_t>(stated) * info.channels);
-    float buffer[4096];
-    for (;;) {
-        int frames = stb_vorbis_get_samples_float_interleaved(v, info.channels, buffer, 4096);
-        if (frames <= 0) break;
-        out.samples.insert(out.samples.end(), buffer,
-                           buffer + static_cast<std::size_t>(frames) * info.channels);
+    // A long stream (music) is decoded straight to 16-bit; the rest to float.
+    const bool longClip = stated > AudioClip::LongClipSeconds * info.sample_rate;
+    if (stated > 0 && stated < (1u << 28)) {
+        if (longClip)
+            out.samples16.reserve(static_cast<std::size_t>(stated) * info.channels);
+        else
+            out.samples.reserve(static_cast<std::size_t>(stated) * info.channels);
+    }
+    if (longClip) {
+        short buffer[4096];
+        for (;;) {
+            int frames = stb_vorbis_get_samples_short_interleaved(v, info.channels, buffer, 4096);
+            if (frames <= 0) break;
+            out.samples16.insert(out.samples16.end(), buffer,
+                                 buffer + static_cast<std::size_t>(frames) * info.channels);
+        }
+    } else {
+        float buffer[4096];
+        for (;;) {
+            int frames = stb_vorbis_get_samples_float_interleaved(v, info.channels, buffer, 4096);
+            if (frames <= 0) break;
+            out.samples.insert(out.samples.end(), buffer,
+                               buffer + static_cast<std::size_t>(frames) * info.channels);
+        }
     }
     int endError = stb_vorbis_get_error(v);
     stb_vorbis_close(v);
-    if (out.samples.empty()) {
+    if (out.samples.empty() && out.samples16.empty()) {
         error = "Ogg Vorbis stream holds no audio";
         return false;
     }
-    const std::size_t frames = out.samples.size() / static_cast<std::size_t>(info.channels);
+    const std::size_t frames =
+        (out.samples.size() + out.samples16.size()) / static_cast<std::size_t>(info.channels);
     const bool cutShort = stated > 0 && frames < stated;
     if (cutShort || (endError != VORBIS__no_error && endError != VORBIS_need_more_data))
         out.warning = "stream is damaged or cut short (decoder error " + std::to_string(endError) +

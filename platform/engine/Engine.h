@@ -48,9 +48,10 @@ using ScreenBuilder =
 // → Animate → LateUpdate → end-of-frame routines → destroys → screen change → EndFrame (the
 // app's systems write the preferences there).
 //
-// Around it the app's loop (App::Tick) runs: OS events pumped → the picture of the world as the
-// last Step left it built and presented (so destroyed nodes and the old screen are never drawn)
-// → wait until the next frame is due, measuring its length → Step with that length.
+// Around it the app's loop (App::Tick) runs: wait until the next frame is due, measuring its
+// length → OS events pumped → Step with that length → the picture of the world as that Step left
+// it built and presented (so destroyed nodes and the old screen are never drawn, and what the
+// events did is drawn by the frame that handled them).
 class Engine final {
 public:
     Engine();

@@ -26,6 +26,8 @@ public:
     [[nodiscard]] Renderer& GetRenderer() { return *renderer; }
     [[nodiscard]] int Width() const { return width; }
     [[nodiscard]] int Height() const { return height; }
+    // The memory the renderer draws into (ARGB8888, `Width()` × `Height()`).
+    [[nodiscard]] SDL_Surface* Surface() const { return surface; }
 
 private:
     int width, height;

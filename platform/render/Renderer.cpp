@@ -23,6 +23,8 @@ namespace {
 constexpr float kReuseBelow = 0.8f, kReuseAbove = 1.6f;
 constexpr float kMaxRaster = 4096;
 constexpr std::int64_t kEvictAfterFrames = 300;
+// Bytes of picture rasters kept at most, beyond those the current frame draws: two full screens.
+constexpr std::size_t kRasterBudget = std::size_t{16} << 20;
 // A picture drawn at the same size this many times gets a raster of exactly that size: a
 // copy without scaling is the cheapest way the software renderer draws a picture.
 constexpr int kSettleRequests = 20;
@@ -62,48 +64,57 @@ struct Renderer::Impl {
     }
 
     // A translucent plain rectangle (a fade, a dimmed background) costs the software renderer
-    // ten times more as a blended fill than as a copy of an opaque texture of its colour with an
-    // alpha modulation. Such textures are kept per colour and size, made once a rectangle has
-    // asked for the same one in two frames running (a resizing one keeps the blended fill).
+    // ten times more as a blended fill than as copies of an opaque texture of its colour with an
+    // alpha modulation. One tile of each colour is kept and laid over the rectangle.
+    static constexpr int kVeilTile = 256;
     struct Veil {
         std::uint32_t rgb;
-        int w, h;
         SDL_Texture* texture;
         std::int64_t lastUsed;
     };
     std::vector<Veil> veils;
-    struct VeilRequest {
-        std::uint32_t rgb;
-        int w, h;
-        bool operator==(const VeilRequest&) const = default;
-    };
-    std::vector<VeilRequest> veilRequests, lastVeilRequests;
 
-    SDL_Texture* VeilFor(SDL_Color c, int w, int h) {
+    SDL_Texture* VeilFor(SDL_Color c) {
         std::uint32_t rgb = (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
         for (auto& v : veils)
-            if (v.rgb == rgb && v.w == w && v.h == h) {
+            if (v.rgb == rgb) {
                 v.lastUsed = frame;
                 return v.texture;
             }
-        VeilRequest req{rgb, w, h};
-        veilRequests.push_back(req);
-        if (std::find(lastVeilRequests.begin(), lastVeilRequests.end(), req) == lastVeilRequests.end())
-            return nullptr;
-        SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, w, h);
+        SDL_Texture* t =
+            SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, kVeilTile, kVeilTile);
         if (!t) return nullptr;
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0xFF000000u | rgb);
-        SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kVeilTile) * kVeilTile, 0xFF000000u | rgb);
+        SDL_UpdateTexture(t, nullptr, pixels.data(), kVeilTile * 4);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        veils.push_back({rgb, w, h, t, frame});
+        veils.push_back({rgb, t, frame});
         return t;
     }
 
+    // The veil's tiles over a screen rectangle (top-left origin), cut to the screen.
+    void AddVeil(SDL_Texture* veil, int x0, int y0, int x1, int y1, Uint8 alpha) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+        x1 = std::min(x1, ScreenW()), y1 = std::min(y1, ScreenH());
+        for (int y = y0; y < y1; y += kVeilTile)
+            for (int x = x0; x < x1; x += kVeilTile) {
+                const int w = std::min(kVeilTile, x1 - x), h = std::min(kVeilTile, y1 - y);
+                Batch b{veil, 0, 0, 0, 0};
+                b.kind = Kind::Copy;
+                b.src = {0, 0, w, h};
+                b.dst = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                         static_cast<float>(h)};
+                b.color = {255, 255, 255, alpha};
+                b.item = static_cast<int>(items.size());
+                batches.push_back(b);
+            }
+    }
+
     struct Raster {
-        float scale = 0;
+        int w = 0, h = 0;
         SDL_Texture* texture = nullptr;
         std::int64_t lastUsed = 0;
     };
+    std::size_t rasterBytes = 0; // of all rasters kept
     struct SpriteEntry {
         const void* bytes = nullptr; // identity check: another sprite may reuse the address
         SDL_Texture* png = nullptr;
@@ -136,14 +147,26 @@ struct Renderer::Impl {
         int firstVertex, vertexCount, firstIndex, indexCount;
         Kind kind = Kind::Geometry;
         SDL_Rect src{};  // Copy: part of the texture (w == 0: all of it)
-        SDL_FRect dst{}; // Copy, Fill: screen rectangle, top-left origin
+        SDL_FRect dst{}; // Copy, Fill: screen rectangle, top-left origin, whole pixels
         SDL_Color color{};
+        int item = 0; // index of the item (the graphic) it belongs to
+    };
+    // What one graphic draws this frame: where, and a digest of how, so the next frame can tell
+    // which parts of the screen changed.
+    struct Item {
+        ObjectId id;
+        SDL_Rect box;       // the pixels it may touch, top-left origin
+        std::uint64_t hash; // of its batches: textures, rectangles, colours, vertices
+        bool exact;         // draws the same pixels clipped as unclipped (fills and unscaled copies)
     };
 
-    static void Release(SpriteEntry& e) {
+    void Release(SpriteEntry& e) {
+        if (e.png || !e.rasters.empty()) texturesDropped = true;
         if (e.png) SDL_DestroyTexture(e.png);
-        for (auto& r : e.rasters)
+        for (auto& r : e.rasters) {
             SDL_DestroyTexture(r.texture);
+            rasterBytes -= static_cast<std::size_t>(r.w) * r.h * 4;
+        }
         e.png = nullptr;
         e.rasters.clear();
     }
@@ -159,25 +182,96 @@ struct Renderer::Impl {
     std::vector<StyledChar> styled;
     float screenWidth = 0, screenHeight = 0;
     std::int64_t frame = 0;
+    std::vector<Item> items, shown; // this frame's, and those the target shows
+    std::size_t itemFirstBatch = 0;
+    // A texture was destroyed: a new one may take its address, so what is on the target can no
+    // longer be compared by texture; the next drawing of changes draws everything.
+    bool texturesDropped = false;
+    std::unordered_map<ObjectId, int, ObjectIdHash> shownIndex;
+    std::vector<char> shownMatched;
     RenderStats* stats = nullptr;
 
     Batch& BatchFor(SDL_Texture* texture) {
-        if (batches.empty() || batches.back().texture != texture || batches.back().kind != Kind::Geometry)
+        const int item = static_cast<int>(items.size());
+        if (batches.empty() || batches.back().texture != texture || batches.back().kind != Kind::Geometry ||
+            batches.back().item != item) {
             batches.push_back(
                 {texture, static_cast<int>(vertices.size()), 0, static_cast<int>(indices.size()), 0});
+            batches.back().item = item;
+        }
         return batches.back();
     }
 
     // An unrotated, unmirrored frame maps its rect to a screen rectangle.
     static bool AxisAligned(const Affine2D& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0; }
 
+    // Rectangles land on whole pixels; one within half a pixel of its source's size is drawn at
+    // exactly that size, an unscaled copy.
     void AddRect(SDL_Texture* texture, const SDL_Rect& src, Vector2 worldMin, Vector2 worldMax, SDL_Color c) {
         Batch b{texture, 0, 0, 0, 0};
         b.kind = texture ? Kind::Copy : Kind::Fill;
         b.src = src;
-        b.dst = {worldMin.x, screenHeight - worldMax.y, worldMax.x - worldMin.x, worldMax.y - worldMin.y};
         b.color = c;
+        b.item = static_cast<int>(items.size());
+        const float top = screenHeight - worldMax.y, w = worldMax.x - worldMin.x, h = worldMax.y - worldMin.y;
+        int sw = src.w, sh = src.h;
+        if (texture && sw <= 0) SDL_QueryTexture(texture, nullptr, nullptr, &sw, &sh);
+        const float x = std::round(worldMin.x), y = std::round(top);
+        float pw = std::round(worldMin.x + w) - x, ph = std::round(top + h) - y;
+        if (texture && std::fabs(w - static_cast<float>(sw)) < 0.5f) pw = static_cast<float>(sw);
+        if (texture && std::fabs(h - static_cast<float>(sh)) < 0.5f) ph = static_cast<float>(sh);
+        if (pw < 1 || ph < 1) return;
+        b.dst = {x, y, pw, ph};
         batches.push_back(b);
+    }
+
+    int ScreenW() const { return static_cast<int>(std::lround(screenWidth)); }
+    int ScreenH() const { return static_cast<int>(std::lround(screenHeight)); }
+
+    // Closes the item of one graphic: its box, digest and whether it clips exactly.
+    void EndItem(ObjectId id) {
+        if (batches.size() == itemFirstBatch) return;
+        Item it{id, {}, 0xcbf29ce484222325ull, true};
+        int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+        for (std::size_t i = itemFirstBatch; i < batches.size(); ++i) {
+            const Batch& b = batches[i];
+            const int ints[] = {
+                static_cast<int>(b.kind), b.src.x, b.src.y, b.src.w, b.src.h, b.vertexCount, b.indexCount};
+            const float floats[] = {b.dst.x, b.dst.y, b.dst.w, b.dst.h};
+            const Uint8 color[] = {b.color.r, b.color.g, b.color.b, b.color.a};
+            it.hash = HashBytes(it.hash, &b.texture, sizeof b.texture);
+            it.hash = HashBytes(it.hash, ints, sizeof ints);
+            it.hash = HashBytes(it.hash, floats, sizeof floats);
+            it.hash = HashBytes(it.hash, color, sizeof color);
+            if (b.kind == Kind::Geometry) {
+                it.exact = false;
+                it.hash = HashBytes(it.hash, vertices.data() + b.firstVertex,
+                                    static_cast<std::size_t>(b.vertexCount) * sizeof(SDL_Vertex));
+                it.hash = HashBytes(it.hash, indices.data() + b.firstIndex,
+                                    static_cast<std::size_t>(b.indexCount) * sizeof(int));
+                for (int v = b.firstVertex; v < b.firstVertex + b.vertexCount; ++v) {
+                    const SDL_FPoint p = vertices[static_cast<std::size_t>(v)].position;
+                    x0 = std::min(x0, static_cast<int>(std::floor(p.x)) - 1);
+                    y0 = std::min(y0, static_cast<int>(std::floor(p.y)) - 1);
+                    x1 = std::max(x1, static_cast<int>(std::ceil(p.x)) + 1);
+                    y1 = std::max(y1, static_cast<int>(std::ceil(p.y)) + 1);
+                }
+                continue;
+            }
+            const int bx = static_cast<int>(b.dst.x), by = static_cast<int>(b.dst.y);
+            const int bw = static_cast<int>(b.dst.w), bh = static_cast<int>(b.dst.h);
+            if (b.kind == Kind::Copy) {
+                int sw = b.src.w, sh = b.src.h;
+                if (sw <= 0) SDL_QueryTexture(b.texture, nullptr, nullptr, &sw, &sh);
+                if (sw != bw || sh != bh) it.exact = false;
+            }
+            x0 = std::min(x0, bx), y0 = std::min(y0, by);
+            x1 = std::max(x1, bx + bw), y1 = std::max(y1, by + bh);
+        }
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+        x1 = std::min(x1, ScreenW()), y1 = std::min(y1, ScreenH());
+        it.box = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        items.push_back(it);
     }
 
     SDL_Vertex Vertex(Vector2 world, Vector2 uv, SDL_Color c) const {
@@ -220,40 +314,94 @@ struct Renderer::Impl {
             if (stats) ++stats->spritesRasterised;
             return e.png;
         }
-        Vector2 native = sprite.nativeSize;
-        float needed = std::max(px.x / native.x, px.y / native.y);
-        float limit = kMaxRaster / std::max(native.x, native.y);
-        needed = std::clamp(needed, 1.0f / std::min(native.x, native.y), limit);
-        Raster* best = nullptr;
-        for (auto& r : e.rasters)
-            if (r.scale >= needed * kReuseBelow && r.scale <= needed * kReuseAbove &&
-                (!best || std::fabs(r.scale - needed) < std::fabs(best->scale - needed)))
-                best = &r;
-        if (px == e.lastRequest)
+        // A raster of exactly the drawn size makes the draw an unscaled copy. A size that keeps
+        // changing (a hop, a pulse) is served by a raster near it, scaled, until it settles.
+        const int w = std::clamp(static_cast<int>(std::lround(px.x)), 1, static_cast<int>(kMaxRaster));
+        const int h = std::clamp(static_cast<int>(std::lround(px.y)), 1, static_cast<int>(kMaxRaster));
+        if (Vector2{static_cast<float>(w), static_cast<float>(h)} == e.lastRequest)
             ++e.sameRequests;
         else
-            e.lastRequest = px, e.sameRequests = 0;
-        bool settled =
-            e.sameRequests == kSettleRequests && best && std::fabs(best->scale - needed) > needed * 1e-3f;
-        if (!best || settled) {
-            float scale = needed;
-            int w = std::max(1, static_cast<int>(std::lround(native.x * scale)));
-            int h = std::max(1, static_cast<int>(std::lround(native.y * scale)));
-            SDL_RWops* rw = SDL_RWFromConstMem(sprite.bytes.data(), static_cast<int>(sprite.bytes.size()));
-            SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-            if (rw) SDL_RWclose(rw);
-            if (!s) return fail("the SVG cannot be rasterised");
-            SDL_Texture* t = SDL_CreateTextureFromSurface(sdl, s);
-            SDL_FreeSurface(s);
-            if (!t) return fail("no texture");
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            e.lastRequest = {static_cast<float>(w), static_cast<float>(h)}, e.sameRequests = 0;
+        Raster* best = nullptr;
+        float bestDistance = 0;
+        for (auto& r : e.rasters) {
+            const float sx = static_cast<float>(r.w) / static_cast<float>(w);
+            const float sy = static_cast<float>(r.h) / static_cast<float>(h);
+            if (sx < kReuseBelow || sx > kReuseAbove || sy < kReuseBelow || sy > kReuseAbove) continue;
+            const float distance = std::fabs(sx - 1) + std::fabs(sy - 1);
+            if (!best || distance < bestDistance) best = &r, bestDistance = distance;
+        }
+        const bool exact = best && best->w == w && best->h == h;
+        if (!best || (!exact && e.sameRequests >= kSettleRequests)) {
+            SDL_Texture* t = Rasterise(sprite, w, h);
+            if (!t) return fail("the SVG cannot be rasterised");
             if (stats) ++stats->spritesRasterised;
-            e.rasters.push_back({scale, t, frame});
+            e.rasters.push_back({w, h, t, frame});
+            rasterBytes += static_cast<std::size_t>(w) * h * 4;
             best = &e.rasters.back();
+            if (rasterBytes > kRasterBudget) Trim(&sprite);
         }
         best->lastUsed = frame;
         return best->texture;
+    }
+
+    // The picture as an ARGB texture of exactly w × h pixels (the format the software renderer
+    // blends fastest).
+    SDL_Texture* Rasterise(const Sprite& sprite, int w, int h) {
+        SDL_RWops* rw = SDL_RWFromConstMem(sprite.bytes.data(), static_cast<int>(sprite.bytes.size()));
+        SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        if (!s) return nullptr;
+        SDL_Surface* argb = nullptr;
+        if (s->w == w && s->h == h && s->format->BytesPerPixel == 4) {
+            // In place: a full-screen picture is megabytes, and one copy less at a time.
+            if (SDL_ConvertPixels(w, h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                  s->pixels, s->pitch) == 0)
+                argb = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, w, h, 32, s->pitch,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+        } else if ((argb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888))) {
+            // The rasteriser keeps the picture's proportions; a rect of other proportions
+            // stretches it, once here rather than at every draw.
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+            if (SDL_BlitScaled(s, nullptr, argb, nullptr) != 0) SDL_FreeSurface(argb), argb = nullptr;
+        }
+        if (!argb) {
+            SDL_FreeSurface(s);
+            return nullptr;
+        }
+        SDL_Texture* t = SDL_CreateTextureFromSurface(sdl, argb);
+        SDL_FreeSurface(argb);
+        SDL_FreeSurface(s);
+        if (!t) return nullptr;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return t;
+    }
+
+    // Keeps the rasters within their budget: the least recently drawn go first, but none drawn
+    // in this frame, nor the last one of `keep`.
+    void Trim(const Sprite* keep) {
+        while (rasterBytes > kRasterBudget) {
+            SpriteEntry* oldestEntry = nullptr;
+            std::size_t oldest = 0;
+            for (auto& [key, e] : sprites)
+                for (std::size_t i = 0; i < e.rasters.size(); ++i) {
+                    const Raster& r = e.rasters[i];
+                    if (r.lastUsed >= frame || (key == keep && i + 1 == e.rasters.size())) continue;
+                    if (!oldestEntry || r.lastUsed < oldestEntry->rasters[oldest].lastUsed)
+                        oldestEntry = &e, oldest = i;
+                }
+            if (!oldestEntry) return;
+            DropRaster(*oldestEntry, oldest);
+        }
+    }
+
+    void DropRaster(SpriteEntry& e, std::size_t i) {
+        Raster& r = e.rasters[i];
+        SDL_DestroyTexture(r.texture);
+        rasterBytes -= static_cast<std::size_t>(r.w) * r.h * 4;
+        texturesDropped = true;
+        e.rasters.erase(e.rasters.begin() + static_cast<std::ptrdiff_t>(i));
     }
 
     void AddImage(const Image& img, const NodeFrame& f) {
@@ -297,12 +445,13 @@ struct Renderer::Impl {
                 src = {x0, y0, x1 - x0, y1 - y0};
             }
             if (!tex && col.a < 255) {
-                int w = static_cast<int>(std::lround(hi.x - lo.x)),
-                    h = static_cast<int>(std::lround(hi.y - lo.y));
-                if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && static_cast<long>(w) * h >= 4096)
-                    if (SDL_Texture* veil = VeilFor(col, w, h)) {
-                        AddRect(veil, {}, lo, {lo.x + static_cast<float>(w), lo.y + static_cast<float>(h)},
-                                SDL_Color{255, 255, 255, col.a});
+                // Whole pixels as AddRect gives them.
+                const int x0 = static_cast<int>(std::round(lo.x)), x1 = static_cast<int>(std::round(hi.x));
+                const int y0 = static_cast<int>(std::round(screenHeight - hi.y)),
+                          y1 = static_cast<int>(std::round(screenHeight - lo.y));
+                if (x1 > x0 && y1 > y0 && static_cast<long>(x1 - x0) * (y1 - y0) >= 4096)
+                    if (SDL_Texture* veil = VeilFor(col)) {
+                        AddVeil(veil, x0, y0, x1, y1, col.a);
                         return;
                     }
             }
@@ -426,10 +575,14 @@ struct Renderer::Impl {
     void Walk(const Node& node, const NodeFrame& f, float canvasScale) {
         for (auto& c : node.Components()) {
             if (!c->IsActiveAndEnabled()) continue;
+            itemFirstBatch = batches.size();
             if (auto* img = dynamic_cast<const Image*>(c.get()))
                 AddImage(*img, f);
             else if (auto* txt = dynamic_cast<const Text*>(c.get()))
                 AddText(*txt, f, canvasScale);
+            else
+                continue;
+            EndItem(c->GetInstanceId());
         }
         for (auto& child : node.Children())
             if (child->ActiveInHierarchy()) Walk(*child, ChildFrame(*child, f), canvasScale);
@@ -440,14 +593,13 @@ struct Renderer::Impl {
         vertices.clear();
         indices.clear();
         batches.clear();
+        items.clear();
         screenWidth = engine.screenSize.x;
         screenHeight = engine.screenSize.y;
         for (auto& root : engine.Roots()) {
             if (!root->ActiveInHierarchy()) continue;
             Walk(*root, RootFrame(*root), CanvasScale(*root));
         }
-        std::swap(veilRequests, lastVeilRequests);
-        veilRequests.clear();
         if (frame % 120 == 0) Evict();
     }
 
@@ -456,15 +608,112 @@ struct Renderer::Impl {
         std::erase_if(veils, [&](Veil& v) {
             if (frame - v.lastUsed <= kEvictAfterFrames) return false;
             SDL_DestroyTexture(v.texture);
+            texturesDropped = true;
             return true;
         });
-        for (auto& [k, e] : sprites) {
-            if (e.rasters.size() < 2) continue;
-            std::erase_if(e.rasters, [&](Raster& r) {
-                if (frame - r.lastUsed <= kEvictAfterFrames) return false;
-                SDL_DestroyTexture(r.texture);
-                return true;
-            });
+        for (auto& [k, e] : sprites)
+            for (std::size_t i = e.rasters.size(); i-- > 0;)
+                if (frame - e.rasters[i].lastUsed > kEvictAfterFrames) DropRaster(e, i);
+    }
+
+    static bool Touch(const SDL_Rect& a, const SDL_Rect& b) {
+        return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+    }
+    static bool Inside(const SDL_Rect& in, const SDL_Rect& out) {
+        return in.x >= out.x && in.y >= out.y && in.x + in.w <= out.x + out.w && in.y + in.h <= out.y + out.h;
+    }
+
+    // Adds a region to redraw; regions that touch become their bounding box, and past a dozen
+    // regions all become one.
+    static void AddRegion(std::vector<SDL_Rect>& regions, SDL_Rect r) {
+        if (r.w <= 0 || r.h <= 0) return;
+        for (std::size_t k = 0; k < regions.size();) {
+            if (!Touch(r, regions[k])) {
+                ++k;
+                continue;
+            }
+            SDL_UnionRect(&r, &regions[k], &r);
+            regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(k));
+            k = 0;
+        }
+        regions.push_back(r);
+        if (regions.size() > 12) {
+            SDL_Rect all = regions[0];
+            for (auto& q : regions)
+                SDL_UnionRect(&all, &q, &all);
+            regions.assign(1, all);
+        }
+    }
+
+    // The regions where this frame's items differ from those shown: items that came, went,
+    // changed, or moved in the drawing order (each with its old and new box). A scaled copy or
+    // triangles touching a region widen it to their whole box, since they are not drawn quite
+    // the same clipped; so every region is drawn exactly as a full redraw would draw it.
+    void ChangedRegions(std::vector<SDL_Rect>& regions) {
+        shownIndex.clear();
+        for (std::size_t j = 0; j < shown.size(); ++j)
+            shownIndex.emplace(shown[j].id, static_cast<int>(j));
+        shownMatched.assign(shown.size(), 0);
+        int highest = -1;
+        for (const Item& it : items) {
+            auto found = shownIndex.find(it.id);
+            if (found == shownIndex.end()) {
+                AddRegion(regions, it.box);
+                continue;
+            }
+            const int j = found->second;
+            const Item& old = shown[static_cast<std::size_t>(j)];
+            shownMatched[static_cast<std::size_t>(j)] = 1;
+            const bool reordered = j < highest;
+            highest = std::max(highest, j);
+            if (old.hash != it.hash || reordered || std::memcmp(&old.box, &it.box, sizeof it.box) != 0) {
+                AddRegion(regions, old.box);
+                AddRegion(regions, it.box);
+            }
+        }
+        for (std::size_t j = 0; j < shown.size(); ++j)
+            if (!shownMatched[j]) AddRegion(regions, shown[j].box);
+        for (bool widened = true; widened && !regions.empty();) {
+            widened = false;
+            for (const Item& it : items) {
+                if (it.exact || it.box.w <= 0) continue;
+                bool touches = false, within = false;
+                for (auto& r : regions) {
+                    if (!SDL_HasIntersection(&it.box, &r)) continue;
+                    touches = true;
+                    if (Inside(it.box, r)) within = true;
+                }
+                if (touches && !within) {
+                    AddRegion(regions, it.box);
+                    widened = true;
+                }
+            }
+        }
+    }
+
+    // Draws the batches, those whose item touches `clip` only when it is given.
+    void DrawBatches(const SDL_Rect* clip) {
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        for (auto& b : batches) {
+            if (clip && !SDL_HasIntersection(&items[static_cast<std::size_t>(b.item)].box, clip)) continue;
+            switch (b.kind) {
+            case Kind::Geometry:
+                SDL_RenderGeometry(sdl, b.texture, vertices.data() + b.firstVertex, b.vertexCount,
+                                   indices.data() + b.firstIndex, b.indexCount);
+                break;
+            case Kind::Copy:
+                SDL_SetTextureColorMod(b.texture, b.color.r, b.color.g, b.color.b);
+                SDL_SetTextureAlphaMod(b.texture, b.color.a);
+                SDL_RenderCopyF(sdl, b.texture, b.src.w > 0 ? &b.src : nullptr, &b.dst);
+                break;
+            case Kind::Fill:
+                // Opaque fills need no blending, which halves their cost in software.
+                SDL_SetRenderDrawBlendMode(sdl, b.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(sdl, b.color.r, b.color.g, b.color.b, b.color.a);
+                SDL_RenderFillRectF(sdl, &b.dst);
+                SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+                break;
+            }
         }
     }
 
@@ -473,17 +722,9 @@ struct Renderer::Impl {
         h = HashBytes(h, &clear, sizeof clear);
         h = HashBytes(h, &screenWidth, sizeof screenWidth);
         h = HashBytes(h, &screenHeight, sizeof screenHeight);
-        h = HashBytes(h, vertices.data(), vertices.size() * sizeof(SDL_Vertex));
-        for (auto& b : batches) {
-            const int ints[] = {
-                b.firstVertex, b.vertexCount, b.firstIndex, b.indexCount, static_cast<int>(b.kind),
-                b.src.x,       b.src.y,       b.src.w,      b.src.h};
-            const float floats[] = {b.dst.x, b.dst.y, b.dst.w, b.dst.h};
-            const Uint8 color[] = {b.color.r, b.color.g, b.color.b, b.color.a};
-            h = HashBytes(h, &b.texture, sizeof b.texture);
-            h = HashBytes(h, ints, sizeof ints);
-            h = HashBytes(h, floats, sizeof floats);
-            h = HashBytes(h, color, sizeof color);
+        for (auto& it : items) {
+            h = HashBytes(h, &it.hash, sizeof it.hash);
+            h = HashBytes(h, &it.box, sizeof it.box);
         }
         return h | 1; // 0 means "nothing drawn yet"
     }
@@ -536,31 +777,52 @@ void Renderer::Draw() {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer);
-    // Untextured triangles (plain colour images) blend by the draw blend mode.
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    for (auto& b : impl->batches) {
-        switch (b.kind) {
-        case Impl::Kind::Geometry:
-            SDL_RenderGeometry(renderer, b.texture, impl->vertices.data() + b.firstVertex, b.vertexCount,
-                               impl->indices.data() + b.firstIndex, b.indexCount);
-            break;
-        case Impl::Kind::Copy:
-            SDL_SetTextureColorMod(b.texture, b.color.r, b.color.g, b.color.b);
-            SDL_SetTextureAlphaMod(b.texture, b.color.a);
-            SDL_RenderCopyF(renderer, b.texture, b.src.w > 0 ? &b.src : nullptr, &b.dst);
-            break;
-        case Impl::Kind::Fill:
-            // Opaque fills need no blending, which halves their cost in software.
-            SDL_SetRenderDrawBlendMode(renderer, b.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_SetRenderDrawColor(renderer, b.color.r, b.color.g, b.color.b, b.color.a);
-            SDL_RenderFillRectF(renderer, &b.dst);
-            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-            break;
-        }
-    }
+    impl->DrawBatches(nullptr);
     stats.drawCalls = static_cast<std::int64_t>(impl->batches.size());
     ++stats.framesDrawn;
     lastHash = preparedHash;
+}
+
+const std::vector<SDL_Rect>& Renderer::DrawChanges(bool full) {
+    Impl& d = *impl;
+    regions.clear();
+    const SDL_Rect screen{0, 0, d.ScreenW(), d.ScreenH()};
+    full = full || fullNext || d.texturesDropped ||
+           std::memcmp(&shownClear, &clearColor, sizeof clearColor) != 0 || shownW != screen.w ||
+           shownH != screen.h;
+    if (!full) {
+        d.ChangedRegions(regions);
+        long long changed = 0;
+        for (auto& r : regions)
+            changed += static_cast<long long>(r.w) * r.h;
+        // When most of the screen changed, one pass over all of it is cheaper than several.
+        full = changed * 10 > static_cast<long long>(screen.w) * screen.h * 6;
+    }
+    if (full) {
+        Draw();
+        regions.assign(1, screen);
+    } else if (!regions.empty()) {
+        SDL_Color c = ToSdl(clearColor);
+        for (auto& r : regions) {
+            SDL_RenderSetClipRect(renderer, &r);
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRect(renderer, &r);
+            d.DrawBatches(&r);
+        }
+        SDL_RenderSetClipRect(renderer, nullptr);
+        stats.drawCalls = static_cast<std::int64_t>(d.batches.size());
+        ++stats.framesDrawn;
+        ++stats.framesDrawnInRegions;
+    }
+    lastHash = preparedHash;
+    fullNext = false;
+    shownClear = clearColor;
+    shownW = screen.w;
+    shownH = screen.h;
+    d.texturesDropped = false;
+    d.shown = d.items;
+    return regions;
 }
 
 void Renderer::DrawFrame(const Engine& engine) {
@@ -574,8 +836,22 @@ SDL_Texture* Renderer::SpriteTexture(const Sprite& sprite, Vector2 pixelSize) {
 
 bool Renderer::ReadPixels(const Engine& engine, std::vector<std::uint8_t>& rgba, int& w, int& h,
                           std::string& error) {
-    w = static_cast<int>(std::lround(engine.screenSize.x));
-    h = static_cast<int>(std::lround(engine.screenSize.y));
+    return ReadBack(&engine, rgba, w, h, error);
+}
+
+bool Renderer::ReadPreparedPixels(std::vector<std::uint8_t>& rgba, int& w, int& h, std::string& error) {
+    return ReadBack(nullptr, rgba, w, h, error);
+}
+
+bool Renderer::ReadBack(const Engine* engine, std::vector<std::uint8_t>& rgba, int& w, int& h,
+                        std::string& error) {
+    if (engine) {
+        w = static_cast<int>(std::lround(engine->screenSize.x));
+        h = static_cast<int>(std::lround(engine->screenSize.y));
+    } else {
+        w = impl->ScreenW();
+        h = impl->ScreenH();
+    }
     if (w <= 0 || h <= 0) {
         error = "the screen has no size";
         return false;
@@ -593,7 +869,10 @@ bool Renderer::ReadPixels(const Engine& engine, std::vector<std::uint8_t>& rgba,
     bool ok = SDL_SetRenderTarget(renderer, target) == 0;
     if (ok) {
         SDL_RenderSetViewport(renderer, nullptr);
-        DrawFrame(engine);
+        if (engine)
+            DrawFrame(*engine);
+        else
+            Draw();
         rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
         ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) == 0;
     }

@@ -4,6 +4,8 @@
 #include "platform/engine/Math.h"
 #include "platform/ui/Sprite.h"
 
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,12 +21,15 @@ struct RenderStats {
     std::int64_t framesDrawn = 0;
     std::int64_t textLayouts = 0; // texts laid out anew (a changed text, size or font)
     std::int64_t glyphsRasterised = 0;
-    std::int64_t spritesRasterised = 0; // SVG rasterisations and PNG decodes
-    std::int64_t drawCalls = 0;         // of the last drawn frame
+    std::int64_t spritesRasterised = 0;    // SVG rasterisations and PNG decodes
+    std::int64_t drawCalls = 0;            // of the last drawn frame
+    std::int64_t framesDrawnInRegions = 0; // drawn only where they changed (the rest drawn whole)
 };
 
 // Draws the engine's world with an SDL renderer: every active graphic in tree order (a later
-// sibling over an earlier one), as textured triangles whose vertex colours carry tint and alpha.
+// sibling over an earlier one), as copies and fills of whole-pixel rectangles where the graphic is
+// upright, as textured triangles whose vertex colours carry tint and alpha where it is not. Each
+// graphic's share of a frame is remembered, so a frame redraws only where something changed.
 // Pictures are rasterised at the size they are drawn (SVG again when that size changes a lot),
 // text layouts and glyphs are cached, so a frame that changes nothing costs little, and one
 // whose draw list equals the last one need not be drawn at all.
@@ -39,16 +44,29 @@ public:
     bool Prepare(const Engine& engine);
     // Clears the current target and draws the prepared list (Prepare first).
     void Draw();
+    // Draws the prepared list into a target that still shows what the last call drew: only the
+    // regions where the picture changed are cleared and drawn again, clipped, with the same
+    // pixels a full draw gives there. Everything is drawn when `full`, after Invalidate, or when
+    // the changes cover most of the screen. Returns the regions drawn (in the target's pixels from
+    // the viewport's origin; the whole screen for a full draw; none when nothing changed). The
+    // target must not be drawn into by anything else between two calls.
+    const std::vector<SDL_Rect>& DrawChanges(bool full = false);
     // Prepare + Draw.
     void DrawFrame(const Engine& engine);
     // Forget the last drawn list, so the next Prepare reports a change (window exposed or resized).
-    void Invalidate() { lastHash = 0; }
+    void Invalidate() {
+        lastHash = 0;
+        fullNext = true;
+    }
 
     // Renders the world at full screen size into a texture and reads it back as RGBA rows,
     // top row first. False with `error` when the renderer cannot do it.
     bool ReadPixels(const Engine& engine, std::vector<std::uint8_t>& rgba, int& width, int& height,
                     std::string& error);
     bool SaveScreenshot(const Engine& engine, const std::string& file, std::string& error);
+    // The same for the list prepared last, as it is, without building it anew: what the last
+    // DrawChanges put on its target, drawn whole.
+    bool ReadPreparedPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string& error);
 
     // The texture of a picture rasterised for about `pixelSize` (for immediate-mode panels).
     SDL_Texture* SpriteTexture(const Sprite& sprite, Vector2 pixelSize);
@@ -58,12 +76,18 @@ public:
     Color clearColor{0, 0, 0, 1};
 
 private:
+    bool ReadBack(const Engine* engine, std::vector<std::uint8_t>& rgba, int& width, int& height,
+                  std::string& error);
     struct Impl;
     SDL_Renderer* renderer;
     std::unique_ptr<Impl> impl;
     RenderStats stats;
     std::uint64_t lastHash = 0;
     std::uint64_t preparedHash = 0;
+    bool fullNext = true;
+    Color shownClear{};
+    int shownW = 0, shownH = 0;
+    std::vector<SDL_Rect> regions;
 };
 
 // Writes RGBA rows (top first) as a PNG file.

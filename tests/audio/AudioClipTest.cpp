@@ -1,5 +1,6 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioClipCache.h"
+#include "platform/audio/Resampler.h"
 #include "tests/audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,10 +80,12 @@ TEST(AudioClip, DecodesTheFixtureFiles) {
         int rate;
         std::int64_t frames;
         double hz[2];
+        bool sixteenBit; // long clips are kept as 16-bit
     } cases[] = {
-        {"tone440-mono-s16.wav", 1, 11025, 1103, {440, 0}},
-        {"tone-stereo-f32.wav", 2, 8000, 400, {500, 1000}},
-        {"tone-stereo.ogg", 2, 22050, 4410, {440, 660}},
+        {"tone440-mono-s16.wav", 1, 11025, 1103, {440, 0}, false},
+        {"tone-stereo-f32.wav", 2, 8000, 400, {500, 1000}, false},
+        {"tone-stereo.ogg", 2, 22050, 4410, {440, 660}, false},
+        {"long-stereo.ogg", 2, 22050, 198450, {440, 660}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -92,8 +95,14 @@ TEST(AudioClip, DecodesTheFixtureFiles) {
         EXPECT_EQ(clip->SampleRate(), c.rate);
         EXPECT_EQ(clip->Frames(), c.frames);
         EXPECT_NEAR(clip->Length(), static_cast<double>(c.frames) / c.rate, 1e-12);
+        EXPECT_EQ(clip->Is16Bit(), c.sixteenBit);
+        EXPECT_EQ(clip->SampleBytes(),
+                  static_cast<std::size_t>(c.frames) * c.channels * (c.sixteenBit ? 2 : sizeof(float)));
+        std::vector<float> all(clip->Samples().begin(), clip->Samples().end());
+        for (std::int16_t v : clip->Samples16())
+            all.push_back(static_cast<float>(v) / 32768.0f);
         for (int ch = 0; ch < c.channels; ++ch) {
-            auto samples = test::Channel(clip->Samples(), c.channels, ch);
+            auto samples = test::Channel(all, c.channels, ch);
             EXPECT_NEAR(test::ZeroCrossingHz(samples, c.rate), c.hz[ch], c.hz[ch] * 0.01) << ch;
             EXPECT_NEAR(test::Rms(samples), 0.5 / std::sqrt(2.0), 0.02) << ch; // written at half scale
         }
@@ -201,6 +210,56 @@ TEST(AudioClipCache, DecodesOnceAndReportsAMissingFileOnce) {
     EXPECT_FALSE(cache.Load(Fixtures + "/missing.ogg"));
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].find("missing.ogg"), std::string::npos);
+}
+
+// A 16-bit clip plays as the float clip it was made from, to within the 16-bit step, at every
+// step the mixer uses: the same rate, upsampled music, a raised pitch, across a loop's seam and
+// from a position between frames; and its position advances the same.
+TEST(AudioClip, SixteenBitClipsPlayAsTheirFloatOriginals) {
+    const int rate = 22050;
+    auto original = test::Sine(441, rate, 1.0, 0.8f, 2);
+    ASSERT_TRUE(original);
+    std::vector<std::int16_t> pcm;
+    std::vector<float> rounded;
+    for (float v : original->Samples()) {
+        pcm.push_back(static_cast<std::int16_t>(std::lround(v * 32767.0f)));
+        rounded.push_back(static_cast<float>(pcm.back()) / 32768.0f);
+    }
+    auto sixteen = AudioClip::FromSamples16(pcm, 2, rate, "sine16");
+    auto reference = AudioClip::FromSamples(rounded, 2, rate, "sine-rounded");
+    ASSERT_TRUE(sixteen && reference);
+    ASSERT_TRUE(sixteen->Is16Bit());
+    EXPECT_EQ(sixteen->Frames(), original->Frames());
+    struct {
+        const char* what;
+        double start, step;
+        bool loop;
+    } cases[] = {
+        {"same rate", 100, 1.0, false},
+        {"upsampled to 48 kHz", 100, 22050.0 / 48000.0, false},
+        {"pitch 2 at 48 kHz", 100, 2 * 22050.0 / 48000.0, false},
+        {"across the loop's seam", 22050 - 300, 22050.0 / 48000.0, true},
+        {"from between frames", 1234.37, 1.0, false},
+        {"to the end of a one-off clip", 22050 - 200, 1.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> l16(1024), r16(1024), lf(1024), rf(1024);
+        double p16 = c.start, pf = c.start;
+        const bool more16 =
+            Resampler::Render(*sixteen, p16, c.step, c.loop, 0.5f, l16.data(), r16.data(), 1024);
+        const bool moref =
+            Resampler::Render(*reference, pf, c.step, c.loop, 0.5f, lf.data(), rf.data(), 1024);
+        EXPECT_EQ(more16, moref);
+        EXPECT_DOUBLE_EQ(p16, pf);
+        double loudest = 0;
+        for (int i = 0; i < 1024; ++i) {
+            EXPECT_NEAR(l16[i], lf[i], 1e-5) << i;
+            EXPECT_NEAR(r16[i], rf[i], 1e-5) << i;
+            loudest = std::max(loudest, static_cast<double>(std::fabs(lf[i])));
+        }
+        EXPECT_GT(loudest, 0.3); // the sound is there, not two silences agreeing
+    }
 }
 
 } // namespace

@@ -411,4 +411,43 @@ TEST(ContentChecker, ListsEveryErrorAndFailsOnABrokenCopy) {
     EXPECT_NE(out.find("6 errors"), std::string::npos) << out;
 }
 
+// What the puzzles need of content: a target's picture and question mark, a target behind every
+// "object" collider, item numbers in their places, twelve archive slots with shadows and question
+// marks, pop-ups with figures and a reward within reach; a loop of linked targets is a warning.
+TEST(ContentChecker, PuzzleContentIsChecked) {
+    ContentDir dir;
+    dir.Write("screens/P.yaml",
+              "nodes:\n"
+              "  - name: Canvas\n"
+              "    children:\n"
+              "      - {name: Watch, components: [{type: DetectDrag, scenePuzzles: [../A, ../B]}]}\n"
+              "      - name: A\n"
+              "        tag: object\n"
+              "        components: [{type: Image}, {type: ScenePuzzles, relatedPuzzle: [../B]}, {type: "
+              "BoxCollider2D}]\n"
+              "        children: [{name: Q, components: [{type: Image}]}]\n"
+              "      - name: B\n"
+              "        tag: object\n"
+              "        components: [{type: Image}, {type: ScenePuzzles, relatedPuzzle: [../A]}, {type: "
+              "BoxCollider2D}]\n"
+              "      - {name: Bare, tag: object, components: [{type: BoxCollider2D}]}\n"
+              "      - {name: Shae, components: [{type: GameItem, itemName: Shae}]}\n"
+              "      - {name: Archive, components: [{type: ArchiveScript, allGItem: [null, ../Shae]}]}\n"
+              "      - {name: Pop, components: [{type: GetItemScript, requiredPoints: 0}]}\n");
+    int status = 0;
+    const std::string out = RunBinary("--check-content --content " + dir.root.string(), status);
+    EXPECT_NE(status, 0);
+    for (const char* expected : {
+             "/Canvas/B#ScenePuzzles: a drop target needs its question mark, an image, as its first child",
+             "/Canvas/Bare is tagged \"object\" and has a collider but no ScenePuzzles",
+             "allGItem entry 1 carries item number 2, not 1",
+             "allArchiveSlots lists 0 entries; the archive shows slots 1 to 12",
+             "a pop-up needs at least one figure in anim",
+             "requiredPoints is 0; the reward needs at least one tap",
+             "/Canvas/A: its relatedPuzzle links lead back to it",
+         })
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    EXPECT_EQ(out.find("/Canvas/A#ScenePuzzles: a drop target"), std::string::npos) << out;
+}
+
 } // namespace

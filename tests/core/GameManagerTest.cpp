@@ -175,7 +175,7 @@ TEST(GameManager, AddToInventoryUsesTheFirstFreeSlotOrTheArchive) {
 
     f.gm().AddToInventory(items[0], true);
     EXPECT_EQ(slot(1)->isContained.Get(), items[0]);
-    EXPECT_TRUE(archive->archived.empty());
+    EXPECT_FALSE(items[0]->isHidden) << "not put away into the archive";
     // An item already in a slot leaves it and takes the first free one (here the same slot).
     f.gm().AddToInventory(items[0], true);
     EXPECT_EQ(slot(1)->isContained.Get(), items[0]);
@@ -186,8 +186,11 @@ TEST(GameManager, AddToInventoryUsesTheFirstFreeSlotOrTheArchive) {
     f.gm().AddToInventory(items[4], true);
     EXPECT_TRUE(box->IsShown());
     EXPECT_EQ(box->notifySource, NewNotify::Source::InventoryFull);
-    ASSERT_EQ(archive->archived.size(), 1u);
-    EXPECT_EQ(archive->archived[0].Get(), items[4]);
+    // Put away: the fixture's archive shows no page for it, so it waits there, parked.
+    EXPECT_TRUE(items[4]->isHidden);
+    EXPECT_TRUE(items[4]->isUnlocked);
+    EXPECT_FALSE(items[4]->inBag);
+    EXPECT_EQ(items[4]->GetNode()->rect.anchoredPosition, archive->offsetPos);
 }
 
 TEST(GameManager, BackToMainMenuCountsProgressUpToTheLastChapter) {

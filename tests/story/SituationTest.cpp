@@ -380,6 +380,7 @@ TEST(HintQueue, WhatGetsThroughWithHintsOnAndOff) {
 TEST(HintQueue, NoHintAboutAnItemTheCollectionHolds) {
     StoryFixture f;
     f.gm().AddToInventory(f.Icecream(), false);
+    f.Icecream()->AddItemToSaveFile();
     HintManager::SetHintType(Hint::LookInInventory, Hint::None, GameItem::GameItemNames::Icecream);
     f.Frames(1);
     EXPECT_FALSE(f.HintButtonShown());

@@ -150,9 +150,10 @@ TEST_F(Window, OpensShowsTheFixtureScreenTakesTapsAndSleepsWhenNothingChanges) {
     int clicks = 0;
     BuildFixtureScreen(engine.CreateRoot("Canvas"), clicks);
     auto frame = [&] {
+        const double seconds = backend.WaitForNextFrame();
         ASSERT_TRUE(backend.PumpEvents(engine));
+        engine.Step(seconds);
         backend.Present(engine);
-        engine.Step(backend.WaitForNextFrame());
     };
     for (int i = 0; i < 5; ++i)
         frame();
