@@ -448,22 +448,20 @@ bool NewDialogueManager::ScreenTapAdvances() const {
 }
 
 // The next-line key does what a tap does: on the next button when that button would take the tap
-// (shown, interactable, nothing over it), on the screen when the dialogue reads screen taps.
+// (shown, interactable, nothing over it), else on the screen when the dialogue reads screen taps.
 void NewDialogueManager::TakeNextLine() {
     if (!kami::Input::ActionPressedThisFrame(kami::InputAction::NextLine)) return;
     if (!GetNode()->ActiveInHierarchy() || dialogues.empty()) return;
-    if (useScreenTap) {
-        if (!ScreenTapAdvances()) return;
-        kami::Input::ConsumeAction(kami::InputAction::NextLine);
-        NextDialogue();
-        return;
-    }
     kami::Button* button = dialogueButton.Get();
     kami::EventSystem* events = kami::EventSystem::Current();
-    if (!button || !events || !events->AcceptsTap(*button->GetNode())) return;
-    kami::Input::ConsumeAction(kami::InputAction::NextLine);
-    kami::Input::ConsumeAction(kami::InputAction::Submit);
-    events->Tap(*button->GetNode());
+    if (button && events && events->AcceptsTap(*button->GetNode())) {
+        kami::Input::ConsumeAction(kami::InputAction::NextLine);
+        kami::Input::ConsumeAction(kami::InputAction::Submit);
+        events->Tap(*button->GetNode());
+    } else if (ScreenTapAdvances()) {
+        kami::Input::ConsumeAction(kami::InputAction::NextLine);
+        NextDialogue();
+    }
 }
 
 void NewDialogueManager::Update() {

@@ -10,6 +10,7 @@
 #include "platform/input/InputMap.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/RectGeometry.h"
 
 #include <yaml-cpp/yaml.h>
@@ -121,7 +122,15 @@ private:
             return Compare(actual, y, "");
         }
         if (y["pixels"]) return Pixels(y);
-        if (!y["node"]) throw StepFailure{"a condition needs node:, value: or pixels:"};
+        if (y["focus"]) {
+            // The button keys and controllers act on (null: none, or the focus is not shown).
+            EventSystem* events = EventSystem::Current();
+            Node* f = events && events->FocusShown() ? events->Focused() : nullptr;
+            const std::string want = y["focus"].IsNull() ? "null" : y["focus"].Scalar();
+            const std::string at = f ? f->Path() : "null";
+            return at == want ? "" : at;
+        }
+        if (!y["node"]) throw StepFailure{"a condition needs node:, value:, focus: or pixels:"};
         const std::string path = y["node"].Scalar();
         if (y["exists"]) {
             bool want = y["exists"].as<bool>();

@@ -37,6 +37,15 @@ void Input::FeedBack() {
     d.pending.back = true;
 }
 
+void Input::FeedKeyTap(Vector2 p) {
+    Data& d = Now();
+    d.pending.position = p;
+    d.pending.moved = true;
+    d.pending.down = true;
+    d.pending.downThenUp = true;
+    d.pending.keyTap = true;
+}
+
 void Input::FeedAction(InputAction action) {
     Data& d = Now();
     d.pending.keys = true;
@@ -134,7 +143,7 @@ void Input::BeginFrame() {
     d.state.fastForward = d.fastForwardHeld;
     // The latest of the two kinds wins: a touch or click after a key hides the keys' focus.
     if (d.pending.keys) d.state.keysInUse = true;
-    if (d.pending.down || d.pending.secondary) d.state.keysInUse = false;
+    if ((d.pending.down && !d.pending.keyTap) || d.pending.secondary) d.state.keysInUse = false;
     const bool fullscreen = d.pending.toggleFullscreen;
     d.pending = {};
     d.pending.toggleFullscreen = fullscreen;

@@ -51,6 +51,9 @@ public:
     static void FeedPointerUp(Vector2 position);
     static void FeedSecondaryPress(Vector2 position);
     static void FeedBack();
+    // A tap made for a key or a controller (down now, up in the next frame): everything reads it
+    // as a tap there, except that the keys stay the device in use.
+    static void FeedKeyTap(Vector2 position);
     // An action from a key, the wheel or a controller button (Back: same as FeedBack).
     static void FeedAction(InputAction action);
     static void FeedNavigate(NavDirection direction);
@@ -81,7 +84,7 @@ public:
             Vector2 position;
             bool moved, down, up, secondary, back;
             bool downThenUp; // both arrived before one frame: release in the next
-            bool submit, nextLine, keys, toggleFullscreen;
+            bool submit, nextLine, keys, toggleFullscreen, keyTap;
             NavDirection navigate;
         } pending{};
         bool fastForwardHeld = false;

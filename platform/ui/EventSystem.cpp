@@ -90,16 +90,10 @@ bool EventSystem::AcceptsTap(const Node& node) const {
 
 bool EventSystem::Tap(Node& node) {
     if (!AcceptsTap(node)) return false;
-    Ref<Node> ref(&node);
-    PointerEventData tap;
+    // A real press and release at the centre, so that whatever listens for taps on the screen
+    // hears this one too; it lands in the next two frames.
     const auto corners = WorldCorners(node);
-    tap.position = tap.pressPosition = (corners[0] + corners[2]) * 0.5f;
-    tap.pointerCurrentRaycast = &node;
-    tap.pointerPress = &node;
-    tap.eligibleForClick = true;
-    Send<IPointerDownHandler>(&node, [&](IPointerDownHandler& h) { h.OnPointerDown(tap); });
-    if (ref) Send<IPointerUpHandler>(ref.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(tap); });
-    if (ref) Send<IPointerClickHandler>(ref.Get(), [&](IPointerClickHandler& h) { h.OnPointerClick(tap); });
+    Input::FeedKeyTap((corners[0] + corners[2]) * 0.5f);
     return true;
 }
 

@@ -39,8 +39,9 @@ public:
     // active, has an enabled click handler, is the topmost raycast target there (or its
     // parent is), and a button on it is interactable.
     [[nodiscard]] bool AcceptsTap(const Node& node) const;
-    // Presses `node` as a tap at its centre does: down, up and click go to the same handlers
-    // with the same rules. Returns false when the tap would not have reached it.
+    // Taps `node` at its centre, as the player would: pressed in the next frame and released in
+    // the one after, through the pointer path with its rules. Returns false when the tap would
+    // not reach it.
     bool Tap(Node& node);
     // The buttons keys can reach, in draw order: active, interactable, and the topmost target
     // of a tap at their centre.

@@ -577,7 +577,7 @@ TEST(NextLineKey, ReadsOnExactlyWhenTheNextButtonWouldTakeATap) {
     f.nextBtn().GetComponent<kami::Button>()->onClick.AddListener([&] { ++clicks; });
     auto nextLine = [&] {
         kami::Input::FeedAction(kami::InputAction::NextLine);
-        f.Frames(1);
+        f.Frames(3); // read in one frame, tapped in the next, released in the third
     };
     f.dm().StartDialogue(DialogueFixture::List({one, two}));
     f.Frames(2);

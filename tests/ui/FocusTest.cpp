@@ -61,6 +61,7 @@ protected:
         Step();
         InputMap::FeedKey(name, false, false, mods);
         Step();
+        Step(); // a Submit's tap is released in the frame after its press
     }
     std::string FocusedName() const {
         Node* f = events.Focused();
@@ -151,6 +152,7 @@ TEST_F(Focus, SubmitTapsTheFocusedButtonThroughTheTapPath) {
     InputMap::FeedControllerButton("a", true);
     Step();
     InputMap::FeedControllerButton("a", false);
+    Step();
     Step();
     EXPECT_EQ(clicks["Ok"], 2) << "the controller's a is Submit too";
 
