@@ -46,6 +46,14 @@ void Input::FeedKeyTap(Vector2 p) {
     d.pending.keyTap = true;
 }
 
+void Input::FeedKeyPress(Vector2 p) {
+    Data& d = Now();
+    d.pending.position = p;
+    d.pending.moved = true;
+    d.pending.down = true;
+    d.pending.keyTap = true;
+}
+
 void Input::FeedAction(InputAction action) {
     Data& d = Now();
     d.pending.keys = true;

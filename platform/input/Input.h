@@ -54,6 +54,11 @@ public:
     // A tap made for a key or a controller (down now, up in the next frame): everything reads it
     // as a tap there, except that the keys stay the device in use.
     static void FeedKeyTap(Vector2 position);
+    // A press, a move and a release made for keys (an item carried with the keys), read like the
+    // pointer's own.
+    static void FeedKeyPress(Vector2 position);
+    static void FeedKeyMove(Vector2 position) { FeedPointerMove(position); }
+    static void FeedKeyRelease(Vector2 position) { FeedPointerUp(position); }
     // An action from a key, the wheel or a controller button (Back: same as FeedBack).
     static void FeedAction(InputAction action);
     static void FeedNavigate(NavDirection direction);

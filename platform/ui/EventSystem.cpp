@@ -88,6 +88,43 @@ bool EventSystem::AcceptsTap(const Node& node) const {
     return g && HandlerNode<IPointerClickHandler>(g->GetNode()) == &node;
 }
 
+bool EventSystem::Reachable(const Node& node) const {
+    if (AcceptsTap(node)) return true;
+    if (!node.ActiveInHierarchy() || !HandlerOn<IDragHandler>(node) || HandlerOn<IPointerClickHandler>(node))
+        return false;
+    const auto corners = WorldCorners(node);
+    Graphic* g = Raycast((corners[0] + corners[2]) * 0.5f);
+    return g && HandlerNode<IDragHandler>(g->GetNode()) == &node;
+}
+
+bool EventSystem::Carry(NavDirection nav, bool submit) {
+    if (!carrying) return false;
+    if (!Input::KeysInUse() || !Input::PointerHeld()) {
+        carrying = false; // the pointer took over
+        return false;
+    }
+    const float step = std::max(4.0f, engine.screenSize.x / 20);
+    Vector2 to = carryAt;
+    if (nav == NavDirection::Left) to.x -= step;
+    if (nav == NavDirection::Right) to.x += step;
+    if (nav == NavDirection::Up) to.y += step;
+    if (nav == NavDirection::Down) to.y -= step;
+    to.x = std::clamp(to.x, 0.0f, engine.screenSize.x);
+    to.y = std::clamp(to.y, 0.0f, engine.screenSize.y);
+    if (!(to == carryAt)) {
+        carryAt = to;
+        Input::FeedKeyMove(carryAt);
+    }
+    Input::ConsumeAction(InputAction::Navigate);
+    if (submit) {
+        Input::ConsumeAction(InputAction::Submit);
+        Input::ConsumeAction(InputAction::NextLine);
+        Input::FeedKeyRelease(carryAt);
+        carrying = false;
+    }
+    return true;
+}
+
 bool EventSystem::Tap(Node& node) {
     if (!AcceptsTap(node)) return false;
     // A real press and release at the centre, so that whatever listens for taps on the screen
@@ -100,11 +137,14 @@ bool EventSystem::Tap(Node& node) {
 void EventSystem::ProcessFocus() {
     if (!Input::KeysInUse()) focusShown = false;
     Node* current = focused.Get();
-    if (current && !AcceptsTap(*current)) {
+    const NavDirection nav = Input::NavigationThisFrame();
+    const bool submit = Input::ActionPressedThisFrame(InputAction::Submit);
+    if (Carry(nav, submit)) return;
+    if (current && !Reachable(*current)) {
         focused = nullptr;
         current = nullptr;
     }
-    if (const NavDirection nav = Input::NavigationThisFrame(); nav != NavDirection::None) {
+    if (nav != NavDirection::None) {
         const std::vector<Node*> set = NavigationSet();
         if (set.empty()) return;
         // The first key shows where the focus is (or starts it at the first button) without moving it.
@@ -113,11 +153,20 @@ void EventSystem::ProcessFocus() {
                                : current;
         focusShown = true;
         Input::ConsumeAction(InputAction::Navigate);
-    } else if (Input::ActionPressedThisFrame(InputAction::Submit)) {
+    } else if (submit) {
         if (focusShown && current) {
             Input::ConsumeAction(InputAction::Submit);
             Input::ConsumeAction(InputAction::NextLine);
-            Tap(*current);
+            if (!HandlerOn<IDragHandler>(*current)) {
+                Tap(*current);
+            } else {
+                // Something to drag: held at its centre until the keys put it down (put down
+                // where it was picked up, it was a tap).
+                const auto corners = WorldCorners(*current);
+                carryAt = (corners[0] + corners[2]) * 0.5f;
+                carrying = true;
+                Input::FeedKeyPress(carryAt);
+            }
         } else {
             submitUnfocused = true;
         }
@@ -139,7 +188,7 @@ void EventSystem::EndFrame() {
     submitUnfocused = false;
     if (!Input::KeysInUse()) focusShown = false;
     // A focused button that went away or was covered loses the focus; the next key finds another.
-    if (Node* f = focused.Get(); f && !AcceptsTap(*f)) focused = nullptr;
+    if (Node* f = focused.Get(); f && !carrying && !Reachable(*f)) focused = nullptr;
     PlaceRing();
 }
 
@@ -152,7 +201,8 @@ std::vector<Node*> EventSystem::NavigationSet() const {
         Node* n = stack.back();
         stack.pop_back();
         if (!n->ActiveInHierarchy() || n == ring.Get()) continue;
-        if (auto* b = n->GetComponent<Button>(); b && b->IsActiveAndEnabled() && AcceptsTap(*n))
+        auto* b = n->GetComponent<Button>();
+        if (b ? b->IsActiveAndEnabled() && AcceptsTap(*n) : HandlerOn<IDragHandler>(*n) && Reachable(*n))
             set.push_back(n);
         for (auto c = n->Children().rbegin(); c != n->Children().rend(); ++c)
             stack.push_back(c->get());

@@ -43,14 +43,16 @@ public:
     // the one after, through the pointer path with its rules. Returns false when the tap would
     // not reach it.
     bool Tap(Node& node);
-    // The buttons keys can reach, in draw order: active, interactable, and the topmost target
-    // of a tap at their centre.
+    // The buttons and draggable things keys can reach, in draw order: active, interactable, and
+    // the topmost target of a tap at their centre. Submit on a draggable one picks it up; arrows
+    // then carry it a twentieth of the screen's width a step, and Submit puts it down.
     [[nodiscard]] std::vector<Node*> NavigationSet() const;
     // The button of `set` nearest to `from` in `direction`, or `from` when there is none that way
     // (Next and Previous cycle in reading order: top to bottom, left to right).
     [[nodiscard]] static Node* Nearest(const std::vector<Node*>& set, Node* from, NavDirection direction);
     [[nodiscard]] Node* Focused() const { return focused.Get(); }
     [[nodiscard]] bool FocusShown() const { return focusShown && focused; }
+    [[nodiscard]] bool Carrying() const { return carrying; }
     // The ring drawn around the focused button (a root of its own, drawn last); null while hidden.
     [[nodiscard]] Node* FocusRing() const { return FocusShown() ? ring.Get() : nullptr; }
     // Forgets the current press and drag without sending anything (screen changes, tests).
@@ -62,6 +64,8 @@ private:
     void ProcessDrag();
     void ProcessHover(Node* hit);
     void ProcessFocus();
+    bool Carry(NavDirection nav, bool submit);
+    [[nodiscard]] bool Reachable(const Node& node) const;
     void PlaceRing();
 
     Engine& engine;
@@ -72,6 +76,8 @@ private:
     Ref<Node> focused;
     bool focusShown = false;
     bool submitUnfocused = false;
+    bool carrying = false;
+    Vector2 carryAt;
     Ref<Node> ring;
 };
 

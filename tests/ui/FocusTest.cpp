@@ -3,6 +3,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectGeometry.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,43 @@ TEST_F(Focus, TheRingShowsAfterAKeyAroundTheFocusAndHidesOnATouch) {
     EXPECT_NE(screen.At(129, 100), orange);
     Key("Left");
     EXPECT_EQ(FocusedName(), "B") << "the next key shows it again where it was";
+}
+
+} // namespace
+
+namespace {
+
+// Follows the pointer while dragged, as the game's items do.
+class Carried final : public Component, public IDragHandler, public IEndDragHandler {
+public:
+    int ends = 0;
+    void OnDrag(PointerEventData& d) override { SetWorldPosition(*GetNode(), d.position); }
+    void OnEndDrag(PointerEventData&) override { ++ends; }
+};
+
+TEST_F(Focus, ADraggableIsPickedUpCarriedWithTheArrowsAndPutDownWithSubmit) {
+    Make("Button", {40, 160});
+    Node* item = screen.AddImage(screen.root, "Item", {0.5f, 0.5f, 0.5f, 1});
+    item->rect.anchorMin = item->rect.anchorMax = {0, 0};
+    item->rect.anchoredPosition = {40, 40};
+    item->rect.sizeDelta = {20, 20};
+    auto* carried = item->AddComponent<Carried>();
+    Step();
+    Key("Down");
+    Key("Down");
+    ASSERT_EQ(FocusedName(), "Item") << "a draggable thing is in the navigation set";
+    Key("Return");
+    EXPECT_TRUE(events.Carrying());
+    for (int i = 0; i < 3; ++i)
+        Key("Right"); // 10 pixels a step on a 200 pixel screen
+    Key("Up");
+    EXPECT_EQ(WorldPosition(*item), (Vector2{70, 50}));
+    EXPECT_EQ(FocusedName(), "Item") << "the ring goes with it";
+    Key("Return");
+    EXPECT_FALSE(events.Carrying());
+    EXPECT_EQ(carried->ends, 1) << "put down through the pointer's own end of a drag";
+    EXPECT_TRUE(Input::KeysInUse()) << "carrying with the keys keeps the keys in use";
+    EXPECT_TRUE(clicks.empty());
 }
 
 } // namespace
