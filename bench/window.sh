@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the game in a 1080x1920 window under Xvfb the way a player does (`--test-chapter 1`, no
-# special renderer or environment), plays bench/window/chapter1.yaml through chapter 1 and prints,
+# special renderer or environment), plays the content's chapter-1 scenario (without its screenshots,
+# with measurements at a still and at the trembling line and at the end) and prints,
 # for the still line, the trembling line and the end of the chapter: CPU seconds per second,
 # frames presented per second, resident memory (and its peak so far), threads, and how long after
 # the start the first picture was on screen. Several runs; the median of each figure is quoted.
@@ -14,7 +15,7 @@ root="$(dirname "$here")"
 game="$root/build/release/app/kamishibai"
 runs=3
 display=""
-scenario="$here/window/chapter1.yaml"
+scenario=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --game) game="$2"; shift 2 ;;
@@ -48,6 +49,37 @@ if [ -z "$display" ]; then
     xvfb_pid=""
   done
   [ -n "$display" ] || { echo "window.sh: could not start Xvfb" >&2; exit 2; }
+fi
+
+if [ -z "$scenario" ]; then
+  # The chapter as content/scenarios/chapter1.yaml plays it, so the measuring follows the content:
+  # six seconds on line 2 (a thought, still once typed) and on line 4 (Shae trembles) before they
+  # are tapped away, two at the end.
+  scenario="$work/chapter1.yaml"
+  python3 - "$root/content/scenarios/chapter1.yaml" "$scenario" <<'PY'
+import re, sys
+lines = open(sys.argv[1]).read().split("\n")
+marks = [("line 2: a thought", "still line (line 2, a thought)"),
+         ("line 4: a thought, from behind; she trembles", "trembling line (line 4, Shae trembles)")]
+out, waiting = [], None
+for line in lines:
+    if re.match(r"\s*- screenshot:", line):
+        continue
+    for text, label in marks:
+        if line.strip().startswith("#") and text in line:
+            waiting = label
+    if waiting and re.match(r"\s*- tap:", line):
+        out.append('  - measure: {label: "%s", seconds: 6}' % waiting)
+        waiting = None
+    out.append(line)
+found = sum(1 for l in out if "- measure:" in l)
+if found != len(marks):
+    sys.exit("window.sh: the chapter-1 scenario no longer marks line 2 and line 4 as expected")
+while out and not out[-1].strip():
+    out.pop()
+out.append('  - measure: {label: "end of the chapter", seconds: 2}')
+open(sys.argv[2], "w").write("\n".join(out) + "\n")
+PY
 fi
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), no GPU use (Xvfb $display, 1080x1920x24)"

@@ -120,7 +120,9 @@ void NewGameManager::OnEnable() {
 
 void NewGameManager::Start() {
     if (developmentChapter <= 0) return;
-    // As the story selection enters a chapter.
+    // As the story selection enters a chapter; the chapter shown there is the one the progress
+    // counts from when the chapter is left.
+    if (SelectStoryScript* select = selectStoryScript.Get()) select->selectChapter = currentLevel;
     SetCurrentUI(UIType::MainMenu);
     CheckAllLevelSetting();
     InitiateStoryMode();

@@ -2,6 +2,7 @@
 
 #include "core/SaveLoadManager.h"
 #include "platform/nrbf/GraphBuilder.h"
+#include "platform/nrbf/Reader.h"
 #include "platform/nrbf/ValueAccess.h"
 
 #include <algorithm>
@@ -15,9 +16,10 @@ using nrbf::MemberKind;
 namespace {
 
 constexpr std::int32_t kConsumableMax = 999999;
-// Slots of slots of ... : the game itself nests one level; this leaves room for other writers
-// while staying inside what the reader accepts.
-constexpr int kMaxRecordNesting = 8;
+// Slots of slots of ... : the game itself nests one level; other writers may nest as deep as the
+// reader accepts (each level is a record and its slot array; the deepest record's lists hold their
+// item array and its boxed values), and whatever is read can be written back.
+constexpr int kMaxRecordNesting = static_cast<int>((nrbf::ReadLimits{}.maxDepth - 2) / 2);
 
 const char* kGameItemNames = "GameItem+GameItemNames";
 const char* kSituationNames = "SituationScript+SituationNames";
@@ -76,14 +78,137 @@ template <class Record, class F> void VisitMembers(Record& r, F&& f) {
 
 const nrbf::MemberSpec kCollectedItem{"collectedItem", MemberKind::BoolArray, {}};
 
+} // namespace
+
+struct PlayerData::ReadOrigin {
+    // Per entry of hintStrings: the string object it was in the file (shared by entries that were
+    // one object), or null.
+    std::vector<std::shared_ptr<const nrbf::Object>> hintStrings;
+    struct List {
+        std::shared_ptr<const nrbf::Object> object; // the list record as read
+        std::vector<std::int32_t> values;           // its items then
+    };
+    std::optional<List> collecatableItems, completedSituations;
+    // Arrays the file held shorter than the record's lengths (nullopt: null), which the read
+    // padded.
+    std::map<std::string, std::optional<std::size_t>, std::less<>> shortArrays;
+    // The slot index the file held when the read brought it into 0..2, and what it became.
+    std::optional<std::pair<std::int32_t, std::int32_t>> saveIntRead;
+
+    [[nodiscard]] const std::optional<List>& ListNamed(const std::string& name) const {
+        return name == "collecatableItems" ? collecatableItems : completedSituations;
+    }
+};
+
+namespace {
+
+using ReadOrigin = PlayerData::ReadOrigin;
+
+// A list as the original platform has it after the items beyond those read were appended one at a
+// time: the item array keeps its length (and the values past the end) while it has room, and is
+// reallocated to twice its length (4 from empty) when it has not; each addition counts a change.
+// Nothing when the list was changed otherwise, or its item array is not the plain shape written.
+std::shared_ptr<nrbf::Object> ListAfterAppends(const ReadOrigin::List& origin,
+                                               const std::vector<std::int32_t>& now,
+                                               const nrbf::Object& fresh) {
+    const nrbf::Object& list = *origin.object;
+    if (now.size() < origin.values.size() ||
+        !std::equal(origin.values.begin(), origin.values.end(), now.begin()))
+        return nullptr;
+    const nrbf::Value* items = list.Member("_items");
+    const nrbf::Value* version = list.Member("_version");
+    std::int32_t changes = 0;
+    if (!items || !version || !nrbf::AsInt32(*version, changes) || items->kind != nrbf::Value::Kind::Object ||
+        !items->object || items->object->kind != nrbf::Object::Kind::BinaryArray)
+        return nullptr;
+    const std::size_t added = now.size() - origin.values.size();
+    if (added == 0) return std::const_pointer_cast<nrbf::Object>(origin.object);
+    const nrbf::Object& array = *items->object;
+    auto isBox = [](const nrbf::Value& v) {
+        return v.kind == nrbf::Value::Kind::Object && v.object &&
+               v.object->kind == nrbf::Object::Kind::Class && v.object->inlineValue &&
+               v.object->values.size() == 1;
+    };
+    if (!std::all_of(array.values.begin(), array.values.end(), isBox)) return nullptr;
+    // New boxes take the class of the read ones, or of the list the builder made.
+    const nrbf::Value* freshItems = fresh.Member("_items");
+    const nrbf::Object* sample = !array.values.empty() ? array.values.front().object.get()
+                                 : freshItems && freshItems->object && !freshItems->object->values.empty()
+                                     ? freshItems->object->values.front().object.get()
+                                     : nullptr;
+    if (!sample) return nullptr;
+    std::size_t capacity = array.values.size();
+    const bool grows = now.size() > capacity;
+    while (capacity < now.size())
+        capacity = capacity == 0 ? 4 : capacity * 2;
+    auto newArray = std::make_shared<nrbf::Object>(array);
+    newArray->inlineValue = false;
+    newArray->values.clear();
+    for (std::size_t i = 0; i < capacity; ++i) {
+        if (!grows && i >= now.size()) {
+            newArray->values.push_back(array.values[i]);
+            continue;
+        }
+        auto box = std::make_shared<nrbf::Object>();
+        box->kind = nrbf::Object::Kind::Class;
+        box->inlineValue = true;
+        box->layout = sample->layout;
+        box->values.push_back(nrbf::GraphBuilder::Int32(i < now.size() ? now[i] : 0));
+        newArray->values.push_back(nrbf::Value::Of(std::move(box)));
+    }
+    auto copy = std::make_shared<nrbf::Object>(list);
+    *copy->Member("_items") = nrbf::Value::Of(std::move(newArray));
+    *copy->Member("_size") = nrbf::GraphBuilder::Int32(static_cast<std::int32_t>(now.size()));
+    *copy->Member("_version") =
+        nrbf::GraphBuilder::Int32(static_cast<std::int32_t>(static_cast<std::uint32_t>(changes) + added));
+    return copy;
+}
+
 template <class T> struct IsRecordVector : std::false_type {};
 template <class T> struct IsRecordVector<std::vector<std::shared_ptr<T>>> : std::true_type {
     using Element = T;
 };
 
+template <class T> struct IsVector : std::false_type {};
+template <class T> struct IsVector<std::vector<T>> : std::true_type {};
+
+// What a member is written as: a padded array goes back to the length the file had while its
+// padding is untouched, so that reading and saving a record changes no byte. `null` when the
+// file held null there.
+template <class T>
+const T& Written(const PlayerData& r, const std::string& name, const T& whole, T& buffer, bool& null) {
+    if constexpr (IsVector<T>::value) {
+        if (!r.origin) return whole;
+        auto it = r.origin->shortArrays.find(name);
+        if (it == r.origin->shortArrays.end()) return whole;
+        const std::size_t length = std::min(it->second.value_or(0), whole.size());
+        for (std::size_t i = length; i < whole.size(); ++i)
+            if (whole[i] != typename T::value_type{}) return whole;
+        null = !it->second;
+        buffer.assign(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        return buffer;
+    } else {
+        (void)r, (void)name, (void)buffer, (void)null;
+        return whole;
+    }
+}
+
 struct Writing {
     nrbf::GraphBuilder& builder;
     std::map<const void*, std::shared_ptr<nrbf::Object>> done;
+    // The string written for each string object of a read file, so that entries that were one
+    // object stay one, across records too.
+    // (An entry changed since the read has another text and so becomes a string of its own.)
+    std::map<std::pair<const nrbf::Object*, std::string>, std::shared_ptr<nrbf::Object>> strings;
+
+    void ShareStrings(nrbf::Object& array, const std::vector<std::shared_ptr<const nrbf::Object>>& read) {
+        for (std::size_t i = 0; i < array.values.size() && i < read.size(); ++i) {
+            nrbf::Value& v = array.values[i];
+            if (!read[i] || v.IsNull()) continue;
+            auto [it, inserted] = strings.try_emplace({read[i].get(), v.object->text}, v.object);
+            if (!inserted) v.object = it->second;
+        }
+    }
     std::set<const PlayerData*> open;
     std::string error;
 
@@ -134,14 +259,24 @@ std::shared_ptr<nrbf::Object> Writing::Record(const PlayerData& r, int depth) {
     const auto& schema = PlayerData::Schema().front();
     auto obj = builder.NewRecord(schema.name, schema.members);
     std::size_t i = 0;
-    VisitMembers(r, [&](const nrbf::MemberSpec& spec, const auto& field) {
-        using T = std::decay_t<decltype(field)>;
+    VisitMembers(r, [&](const nrbf::MemberSpec& spec, const auto& whole) {
+        using T = std::decay_t<decltype(whole)>;
         nrbf::Value& slot = obj->values[i++];
         if (!error.empty()) return;
+        T buffer{};
+        bool null = false;
+        const T& field = Written(r, spec.name, whole, buffer, null);
+        if (null) {
+            slot = nrbf::Value::Null();
+            return;
+        }
         if constexpr (std::is_same_v<T, bool>) {
             slot = nrbf::GraphBuilder::Bool(field);
         } else if constexpr (std::is_same_v<T, std::int32_t>) {
             slot = nrbf::GraphBuilder::Int32(field);
+            if (&whole == &r.currentSaveInt && r.origin && r.origin->saveIntRead &&
+                r.origin->saveIntRead->second == field)
+                slot = nrbf::GraphBuilder::Int32(r.origin->saveIntRead->first);
         } else if constexpr (std::is_same_v<T, kami::DateTime>) {
             slot = nrbf::GraphBuilder::Date(field);
         } else if constexpr (std::is_same_v<T, kami::TimeSpan>) {
@@ -151,14 +286,27 @@ std::shared_ptr<nrbf::Object> Writing::Record(const PlayerData& r, int depth) {
         } else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) {
             slot = nrbf::GraphBuilder::Int32Array(field);
         } else if constexpr (std::is_same_v<T, std::optional<std::vector<std::int32_t>>>) {
-            if (!field)
+            if (!field) {
                 slot = nrbf::Value::Null();
-            else if (spec.kind == MemberKind::EnumList)
+            } else if (spec.kind == MemberKind::EnumList) {
                 slot = builder.EnumList(spec.typeName, *field);
-            else
+                if (r.origin) {
+                    const auto& read = r.origin->ListNamed(spec.name);
+                    // Only a list of the same class and member types as this build writes is kept.
+                    if (read && read->object->layout && slot.object->layout &&
+                        read->object->layout->name == slot.object->layout->name &&
+                        read->object->layout->memberNames == slot.object->layout->memberNames &&
+                        read->object->layout->memberTypes == slot.object->layout->memberTypes) {
+                        if (auto kept = ListAfterAppends(*read, *field, *slot.object))
+                            slot = nrbf::Value::Of(std::move(kept));
+                    }
+                }
+            } else {
                 slot = nrbf::GraphBuilder::Int32Array(*field);
+            }
         } else if constexpr (std::is_same_v<T, std::vector<std::optional<std::string>>>) {
             slot = nrbf::GraphBuilder::StringArray(field);
+            if (r.origin) ShareStrings(*slot.object, r.origin->hintStrings);
         } else {
             static_assert(IsRecordVector<T>::value);
             slot = Records(spec.typeName, field, depth);
@@ -225,13 +373,17 @@ struct Reading {
     }
 };
 
-template <class T> void PadTo(std::vector<T>& v, std::size_t length) {
-    if (v.size() < length) v.resize(length);
+template <class T>
+void PadTo(std::vector<T>& v, std::size_t length, bool wasNull, const std::string& name, ReadOrigin& origin) {
+    if (v.size() >= length && !wasNull) return;
+    origin.shortArrays.emplace(name, wasNull ? std::nullopt : std::optional<std::size_t>(v.size()));
+    v.resize(std::max(v.size(), length));
 }
 
 std::shared_ptr<PlayerData> Reading::Record(const nrbf::Object& obj, PlayerData*) {
     if (!Expect(obj, "PlayerData")) return nullptr;
     auto r = std::make_shared<PlayerData>();
+    ReadOrigin origin;
     VisitMembers(*r, [&](const nrbf::MemberSpec& spec, auto& field) {
         if (!error.empty()) return;
         using T = std::decay_t<decltype(field)>;
@@ -258,32 +410,51 @@ std::shared_ptr<PlayerData> Reading::Record(const nrbf::Object& obj, PlayerData*
             std::size_t length = field.size();
             ok = nrbf::AsBoolArray(*v, a);
             field = a.value_or(std::vector<bool>{});
-            PadTo(field, length);
+            PadTo(field, length, v->IsNull(), spec.name, origin);
         } else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) {
             std::optional<std::vector<std::int32_t>> a;
             std::size_t length = field.size();
             ok = nrbf::AsInt32Array(*v, a);
             field = a.value_or(std::vector<std::int32_t>{});
-            PadTo(field, length);
+            PadTo(field, length, v->IsNull(), spec.name, origin);
         } else if constexpr (std::is_same_v<T, std::optional<std::vector<std::int32_t>>>) {
             ok = spec.kind == MemberKind::EnumList ? nrbf::AsEnumList(*v, field)
                                                    : nrbf::AsInt32Array(*v, field);
+            if (ok && field && spec.kind == MemberKind::EnumList) {
+                auto& list =
+                    spec.name == "collecatableItems" ? origin.collecatableItems : origin.completedSituations;
+                list = ReadOrigin::List{v->object, *field};
+            }
         } else if constexpr (std::is_same_v<T, std::vector<std::optional<std::string>>>) {
             std::optional<std::vector<std::optional<std::string>>> a;
             std::size_t length = field.size();
             ok = nrbf::AsStringArray(*v, a);
             field = a.value_or(std::vector<std::optional<std::string>>{});
-            PadTo(field, length);
+            PadTo(field, length, v->IsNull(), spec.name, origin);
+            if (ok && a) {
+                for (std::size_t i = 0; i < v->object->values.size(); ++i) {
+                    const nrbf::Value& e = v->object->values[i];
+                    if (e.kind != nrbf::Value::Kind::Object || !e.object) continue;
+                    origin.hintStrings.resize(v->object->values.size());
+                    origin.hintStrings[i] = e.object;
+                }
+            }
         } else {
             std::size_t length = field.size();
             ok = Records(*v, field);
-            PadTo(field, length);
+            PadTo(field, length, v->IsNull(), spec.name, origin);
         }
         if (!ok) Fail("member " + spec.name + " of PlayerData is a " + nrbf::DescribeValue(*v));
     });
     if (!error.empty()) return nullptr;
-    // The slot in use indexes otherSaveFiles.
-    r->currentSaveInt = std::clamp(r->currentSaveInt, 0, 2);
+    // The slot in use indexes otherSaveFiles; the file's value is written back while it is kept.
+    if (std::int32_t kept = std::clamp(r->currentSaveInt, 0, 2); kept != r->currentSaveInt) {
+        origin.saveIntRead = std::pair{r->currentSaveInt, kept};
+        r->currentSaveInt = kept;
+    }
+    if (!origin.hintStrings.empty() || origin.collecatableItems || origin.completedSituations ||
+        !origin.shortArrays.empty() || origin.saveIntRead)
+        r->origin = std::make_shared<const ReadOrigin>(std::move(origin));
     return r;
 }
 
@@ -348,7 +519,7 @@ const std::vector<nrbf::ClassSpec>& PlayerData::Schema() {
 
 bool PlayerData::ToGraph(nrbf::GraphBuilder& builder, std::shared_ptr<nrbf::Object>& out,
                          std::string* error) const {
-    Writing w{builder, {}, {}, {}};
+    Writing w{builder, {}, {}, {}, {}};
     out = w.Record(*this, 1);
     if (!out && error) *error = w.error;
     return out != nullptr;

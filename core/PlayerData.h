@@ -103,6 +103,14 @@ public:
     std::optional<std::vector<std::int32_t>> collecatableItems = std::vector<std::int32_t>{};
     std::optional<std::vector<std::int32_t>> completedSituations = std::vector<std::int32_t>{};
 
+    // What a record read from a file keeps of the file's object graph beyond the values: which hint
+    // strings were one object, and the two lists as the file held them. A save writes these back
+    // the way the original platform would (one string object, the list's capacity, change count
+    // and the values past its end), so that an unchanged record gives the file's bytes back.
+    // Absent in records the game makes.
+    struct ReadOrigin;
+    std::shared_ptr<const ReadOrigin> origin;
+
     // What a section does to the record before it is saved and after it is loaded.
     void SaveData(DataType type, const ChapterProgress& chapters);
     void LoadData(DataType type, ChapterProgress& chapters);

@@ -8,6 +8,7 @@
 #include "platform/store/Preferences.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -140,17 +141,41 @@ bool SaveLoadManager::SavePlayer(PlayerData::DataType type, ChapterProgress& cha
     auto bytes = Serialize(*latestData, &error);
     if (!bytes) {
         kami::LogError("Cannot save the player record: " + error + "; the save file is left as it was");
+        lastFailure = SaveFailure::Other;
         return false;
     }
     const fs::path backup = BackupFilePath();
-    if (!kami::WriteFileAtomic(SaveFilePath(), *bytes, &error, &backup)) {
-        kami::LogError("Cannot write the save file: " + error + "; the previous one is left as it was");
+    int errorNumber = 0;
+    if (!kami::WriteFileAtomic(SaveFilePath(), *bytes, &error, &backup, &errorNumber)) {
+        lastFailure = errorNumber == EROFS || errorNumber == EACCES || errorNumber == EPERM
+                          ? SaveFailure::ReadOnly
+                      : errorNumber == ENOSPC || errorNumber == EDQUOT ? SaveFailure::DiskFull
+                                                                       : SaveFailure::Other;
+        // The new file is written beside the old one before it replaces it (the backup is a link).
+        std::error_code ec;
+        const fs::space_info space = fs::space(SaveFilePath().parent_path(), ec);
+        kami::LogError("Cannot write the save file: " + error + "; a save needs " +
+                       std::to_string(bytes->size()) + " bytes free in " +
+                       SaveFilePath().parent_path().string() +
+                       (ec ? std::string() : " (" + std::to_string(space.available) + " available)") +
+                       "; the previous one is left as it was and the next save tries again");
         return false;
     }
+    lastFailure = SaveFailure::None;
+    RemoveStaleTemporaryFiles();
     return true;
 }
 
+void SaveLoadManager::RemoveStaleTemporaryFiles() {
+    for (const fs::path& file : {SaveFilePath(), BackupFilePath(), kami::Preferences::FilePath()})
+        if (std::size_t n = kami::RemoveStaleTemporaryFiles(file))
+            kami::LogInfo("Removed " + std::to_string(n) + " temporary file(s) that interrupted writes of " +
+                          file.filename().string() + " left behind");
+}
+
 void SaveLoadManager::LoadPlayer(PlayerData::DataType type, ChapterProgress& chapters) {
+    // Loads happen at start-up (and when the archive opens), never while this process writes.
+    RemoveStaleTemporaryFiles();
     if (auto record = ReadFromDisk()) {
         latestData = std::move(record);
         latestData->LoadData(type, chapters);

@@ -15,6 +15,10 @@
 // game starts from a fresh record; either way one line is logged.
 class SaveLoadManager {
 public:
+    // Why the last save could not be written; None after a save that was.
+    enum class SaveFailure { None, ReadOnly, DiskFull, Other };
+    static inline SaveFailure lastFailure = SaveFailure::None;
+
     // The live record; absent until the first load or save.
     static inline std::shared_ptr<PlayerData> latestData;
     // The record last fetched from the cloud save; absent until then.
@@ -23,7 +27,8 @@ public:
     // is kept within 1..chapterCount.
     static inline int chapterCount = 4;
 
-    // Returns whether the file was written; a failure is logged and leaves the old file whole.
+    // Returns whether the file was written; a failure is logged (with the space a save needs),
+    // leaves the old file whole and sets lastFailure; every later save tries again.
     // A save before the first load loads the file first, which sets `chapters` from it.
     static bool SavePlayer(PlayerData::DataType type, ChapterProgress& chapters);
     static void LoadPlayer(PlayerData::DataType type, ChapterProgress& chapters);
@@ -44,6 +49,11 @@ public:
                                                               std::string* error = nullptr);
     [[nodiscard]] static std::shared_ptr<PlayerData> Deserialize(std::string_view bytes,
                                                                  std::string* error = nullptr);
+
+    // Removes the temporary files that interrupted saves of the record and of the preference
+    // store left behind (never the save file, its backup or a file moved aside). Run at every load
+    // (start-up) and after every save that was written.
+    static void RemoveStaleTemporaryFiles();
 
     [[nodiscard]] static std::filesystem::path SaveFilePath();
     [[nodiscard]] static std::filesystem::path BackupFilePath();

@@ -1,5 +1,7 @@
 #include "minigames/NoteGame.h"
 
+#include "core/NewGameManager.h"
+#include "core/StartMusicSingleton.h"
 #include "minigames/PitchTracker.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
@@ -36,6 +38,7 @@ void NoteGame::OnEnable() {
 
 void NoteGame::OnDisable() {
     Stop();
+    HoldMusic(false);
     if (current.Get() == this) current = nullptr;
 }
 
@@ -54,11 +57,30 @@ void NoteGame::ShowScores() {
 
 void NoteGame::Open() {
     GetNode()->SetActive(true);
+    HoldMusic(true);
 }
 
 void NoteGame::Close() {
     Stop();
+    HoldMusic(false);
     GetNode()->SetActive(false);
+}
+
+void NoteGame::HoldMusic(bool hold) {
+    if (!hold) {
+        for (auto& music : heldMusic)
+            if (kami::AudioSource* s = music.Get()) s->UnPause();
+        heldMusic.clear();
+        return;
+    }
+    kami::AudioSource* playing[] = {
+        StartMusicSingleton::instance ? StartMusicSingleton::instance->aS.Get() : nullptr,
+        NewGameManager::instance ? NewGameManager::instance->bgmAs.Get() : nullptr};
+    for (kami::AudioSource* s : playing)
+        if (s && s->isPlaying()) {
+            s->Pause();
+            heldMusic.emplace_back(s);
+        }
 }
 
 void NoteGame::Begin() {

@@ -57,6 +57,10 @@ public:
     void Update() override;
 
 private:
+    // The game's music is held while the tune plays (the start music, or the manager's channel),
+    // and goes on when the panel closes.
+    void HoldMusic(bool hold);
+    std::vector<kami::Ref<kami::AudioSource>> heldMusic;
     void ShowScores();
     [[nodiscard]] static const std::string& Label(const std::vector<std::string>& labels);
     void End();

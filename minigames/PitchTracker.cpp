@@ -177,6 +177,7 @@ void PitchTracker::ShowClickable() {
     const int halfHeight = static_cast<int>(GetEngine().screenSize.y) / 2;
     copy->rect.anchoredPosition = kami::Vector2{0, static_cast<float>(halfHeight)} + NotePosition();
     liveNotes.emplace_back(copy);
+    mostLiveNotes = std::max(mostLiveNotes, static_cast<int>(liveNotes.size()));
 }
 
 kami::Vector2 PitchTracker::NotePosition() const {
@@ -231,6 +232,7 @@ KAMI_REGISTER_TYPES {
         .KAMI_FIELD(onlyHighNotes)
         .KAMI_FIELD(waitForSong)
         .KAMI_RUNTIME(musicNote)
+        .KAMI_RUNTIME(mostLiveNotes)
         .KAMI_FIELD(noteOffsetPos)
         .KAMI_METHOD(PlayAudioSource);
 }

@@ -85,8 +85,9 @@ public:
     [[nodiscard]] static Naming NoteOf(float pitch, float sensitivity = 0);
     // The readout: "RMS: 0.10 (0.0 dB)\nPitch: 440 Hz".
     [[nodiscard]] static std::string Readout(float rms, float db, float pitch);
-    // The copies of `pos` alive now, oldest first.
+    // The copies of `pos` alive now, and the most there have been at once.
     [[nodiscard]] int LiveNotes();
+    int mostLiveNotes = 0;
 
     void OnEnable() override;
     void Update() override;

@@ -4,6 +4,7 @@
 #include "core/NewGameManager.h"
 #include "core/NewSceneScript.h"
 #include "core/RandomScnManager.h"
+#include "core/ScnGroups.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
@@ -119,8 +120,22 @@ std::string NewDialogueManager::HiddenFrom(const std::string& message, int revea
 
 // ---- start-up -----------------------------------------------------------------------------------
 
+// The bubble's rest position, read once, before any line moves the bubble: the lines place it
+// relative to this. A private presenter may be handed its first lines before it has woken (the
+// end-scene group starts its dialogue as its object is shown, before the presenter inside it).
+void NewDialogueManager::RecordBubbleRest() {
+    if (bubbleRestRecorded) return;
+    if (kami::Node* bubble = dialogueAnimRect.Get()) {
+        oriPos = bubble->rect.anchoredPosition;
+        bubbleRestRecorded = true;
+    }
+}
+
+void NewDialogueManager::Awake() {
+    RecordBubbleRest();
+}
+
 void NewDialogueManager::Start() {
-    if (kami::Node* bubble = dialogueAnimRect.Get()) oriPos = bubble->rect.anchoredPosition;
     if (individualDialogue) return;
     ListenToButtons();
 }
@@ -165,6 +180,7 @@ DialogueScript* NewDialogueManager::Line(int index) const {
 }
 
 void NewDialogueManager::StartDialogue(const std::vector<kami::Ref<DialogueScript>>& d) {
+    RecordBubbleRest();
     if (!individualDialogue) ListenToButtons();
     ownsTyping = false;
     ShowBubble(true);
@@ -287,15 +303,8 @@ void NewDialogueManager::CompleteDialogue() {
         if (!dialogues.empty())
             if (DialogueScript* last = dialogues.back().Get()) last->SetIndividualEnd();
         RandomScnManager* ends = gm ? gm->endScnManager.Get() : nullptr;
-        if (kami::Component* group = ends ? ends->CurrentScnGroup(false) : nullptr) {
-            const kami::TypeInfo* info = group->GetTypeInfo();
-            const kami::MethodInfo* actions = info ? info->FindMethod("Actions") : nullptr;
-            std::string error;
-            if (!actions || !kami::InvokeMethod(*group, *actions, kami::Value::String("None"), &error))
-                kami::Log::Once("dialogue-group-actions", kami::LogLevel::Warning,
-                                "the current scene group has no Actions(None) to run" +
-                                    (error.empty() ? std::string() : ": " + error));
-        }
+        if (ScnGroups* group = ends ? ends->CurrentScnGroup(false) : nullptr)
+            group->Actions(ScnGroups::CheckEnd::None);
     } else if (gm) {
         gm->EndScene();
     }

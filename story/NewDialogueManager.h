@@ -82,6 +82,7 @@ public:
     // Characters of `message` as the text widget shows them (its own colour tags not counted).
     [[nodiscard]] static int CharacterCount(const std::string& message);
 
+    void Awake() override;
     void Start() override;
     void Update() override;
     void OnDisable() override;
@@ -89,6 +90,8 @@ public:
 private:
     [[nodiscard]] bool ScreenTapAdvances() const;
     void TakeNextLine();
+    void RecordBubbleRest();
+    bool bubbleRestRecorded = false;
     void SetDialogueBtn(bool b, bool setSkipBtn);
     void SetSkipBtn(bool b);
     kami::Routine TypeText(std::string message);

@@ -3,38 +3,88 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/EnumList.h"
 #include "platform/engine/Node.h"
+#include "story/DialogueScript.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
+class ArchiveScript;
+class NewSettingsScrip;
+class SelectStoryScript;
+class SFXManager;
+class SituationManager;
 namespace kami {
 class Animator;
-}
+class AudioSource;
+class Button;
+class Image;
+class Text;
+struct Sprite;
+} // namespace kami
 
-// The main menu. The game core reads whether it animates and whether the title was passed,
-// disables its buttons and sets its animation; the rest is still to be built.
+// The title screen and the main menu. Every transition is an animation of the menu; the menu
+// watches its progress each frame and takes the next step at fixed points of it.
 class NewMainMenuScript final : public kami::Component {
 public:
     KAMI_ENUM(AnimName, None = 0, ShowTitle = 1, Static = 2, Show = 3, ToShowStory = 4, ShowStoryStill = 5,
               RollUp = 6, RollDown = 7, ShowSettings = 8, HideSettings = 9, ToShowStoryReverse = 10,
               ShowCredits = 11, EnterStory = 12);
 
+    // ---- designer fields
     kami::Ref<kami::Animator> anim;
-    // The title; hidden while a monologue is read over the menu.
+    kami::Ref<kami::Button> archiveBtn, settingsBtn, storyBtn;
+    kami::Ref<kami::Text> startTxt, subtitleTxt, storyTxt, archiveTxt, archiveTitleTxt, settingsTxt,
+        settingTitleTxt, settingsLanguageTxt, settingsVibrateTxt, settingsCreditsTxt, settingsRateTxt,
+        donateTxt, backToMMTxt, hintsTxt;
+    std::shared_ptr<kami::Sprite> titleSpriteEN, titleSpriteCN, titleSpriteGoldEN, titleSpriteGoldCN;
+    kami::Ref<kami::Image> titleImg, titleGlowImg;
+    kami::Ref<kami::Image> titleEmblemImg, titleEmblemGlowImg;
+    std::shared_ptr<kami::Sprite> titleEmblemGlowSprite;
+    kami::Ref<kami::Node> starsGO, glowGO;
+    kami::Ref<SituationManager> situationManager;
+    DialogueScript::BGMName mmBGM = DialogueScript::BGMName::OrvantaTheme;
+    kami::Ref<kami::AudioSource> gameManagerAs;
+    kami::Ref<::SFXManager> sfxManager;
+    kami::Ref<kami::Node> testStartMusicGO;
     kami::Ref<kami::Node> mainTitleGO;
+
+    // ---- runtime
+    kami::Ref<SelectStoryScript> selectStoryScript;
+    kami::Ref<ArchiveScript> archiveScript;
+    kami::Ref<NewSettingsScrip> settingsScript;
+    std::vector<std::string> startStr, subtitleStr, storyStr, archiveStr, archiveTitleStr, settingsStr,
+        languageStr, vibrateStr, vibrateOffStr, creditsStr, rateStr, ssStr, backToMMStr, hintsONStr,
+        hintsOFFStr;
+    bool isInitiated = false, canStartGame = false, showArchive = false, backFromSelectStory = false,
+         showStorySelect = false, initiateButtons = false, menuHidden = false;
     bool startClicked = false;
+    // Set while the menu's buttons are switched off, cleared when they come back.
     bool buttonsDisabled = false;
-    AnimName currentAnim = AnimName::None;
+    AnimName currentAnim = AnimName::ShowTitle;
+    bool hasFocus = true;
 
     // True while the menu's animation has not played through.
     [[nodiscard]] bool isAnimating() const;
-    void DisableAllButtons() { buttonsDisabled = true; }
-    // The buttons unusable (all of them: there is none to keep yet), the title shown exactly
-    // when `removeMainTitle` is false.
-    void DisableAllButtons(kami::Component* dontDisableThis, bool removeMainTitle) {
-        (void)dontDisableThis;
-        buttonsDisabled = true;
-        if (mainTitleGO) mainTitleGO->SetActive(!removeMainTitle);
-    }
-    // True when the menu's buttons are usable.
-    [[nodiscard]] bool CheckMenuButtons() const { return !buttonsDisabled; }
-    // Plays the state named after `name` from `normalizedTime`.
-    void SetAnim(AnimName name, float normalizedTime = 0);
+    // Cross-fades to the member's state over `time` (normalised to the current state's length),
+    // then the member's own effect.
+    void SetAnim(AnimName animName, float time);
+    void SetButton(int dir);
+    [[nodiscard]] bool CheckMenuButtons() const;
+    void DisableAllButtons(kami::Button* dontDisableThis, bool removeMainTitle);
+    void DisableAllButtons() { DisableAllButtons(nullptr, false); }
+    void CheckAllText();
+    void InitiateButtons();
+    void ChangeTitleToGold(bool toPlain);
+    [[nodiscard]] static const char* StateName(AnimName name);
+
+    void Awake() override;
+    void Start() override;
+    void LateUpdate() override;
+    void OnApplicationFocus(bool focused) override { hasFocus = focused; }
+
+private:
+    void FillLabels();
+    [[nodiscard]] bool Reached(AnimName state, float from) const;
+    void StopAnim();
 };

@@ -5,6 +5,7 @@
 #include "core/RandomScnManager.h"
 #include "core/SFXManager.h"
 #include "core/SaveLoadManager.h"
+#include "core/ScnGroups.h"
 #include "core/UIAnim.h"
 #include "minigames/AdAttackScript.h"
 #include "platform/anim/Animator.h"
@@ -45,17 +46,6 @@ bool Completed(Names name) {
     if (!data.completedSituations) return false;
     const auto& list = *data.completedSituations;
     return std::find(list.begin(), list.end(), static_cast<std::int32_t>(name)) != list.end();
-}
-
-// The scene group takes the answer through its "Actions" operation, with the answer's name.
-void AnswerGroup(kami::Component& group, bool yes) {
-    const kami::TypeInfo* type = group.GetTypeInfo();
-    const kami::MethodInfo* actions = type ? type->FindMethod("Actions") : nullptr;
-    if (!actions) return;
-    std::string error;
-    if (!kami::InvokeMethod(group, *actions, kami::Value::String(yes ? "Yes" : "No"), &error))
-        kami::Log::Once("sponsor-answer", kami::LogLevel::Warning,
-                        "The scene group took no answer: " + error);
 }
 
 UIAnim* Animator() {
@@ -303,7 +293,8 @@ void NewNotify::Answer(bool yes) {
         break;
     case Source::AskSponsor:
         if (gm && gm->endScnManager)
-            if (kami::Component* group = gm->endScnManager->CurrentScnGroup(false)) AnswerGroup(*group, yes);
+            if (ScnGroups* group = gm->endScnManager->CurrentScnGroup(false))
+                group->Actions(yes ? ScnGroups::CheckEnd::Yes : ScnGroups::CheckEnd::No);
         break;
     case Source::GetReward:
     case Source::GetItemFromArchive: {

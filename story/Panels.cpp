@@ -1,6 +1,169 @@
 #include "platform/engine/TypeRegistry.h"
+#include "platform/store/Preferences.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "startup/LanguageSetting.h"
+#include "story/HintManager.h"
+#include "story/NewMainMenuScript.h"
 #include "story/NewSettingsScrip.h"
 
+namespace {
+
+void Set(const kami::Ref<kami::Text>& label, const std::vector<std::string>& list) {
+    const int i = LanguageSetting::languageInt;
+    if (kami::Text* t = label.Get())
+        if (i >= 0 && i < static_cast<int>(list.size())) t->text = list[static_cast<std::size_t>(i)];
+}
+
+void Show(const kami::Ref<kami::Node>& n, bool on) {
+    if (kami::Node* node = n.Get()) node->SetActive(on);
+}
+
+} // namespace
+
+void NewSettingsScrip::FillLabels() {
+    settings = {"Settings", "設定", "設定"};
+    credits = {"Credits", "製作團隊", "クレジット"};
+    language = {"English", "中文", "日本語"};
+    vibrate = {"Vibrate ON", "震動ON", "振動ON"};
+    vibrateOff = {"Vibrate OFF", "震動OFF", "振動OFF"};
+    hintsOn = {"Hints ON", "提示ON", "ヒントON"};
+    hintsOff = {"Hints OFF", "提示OFF", "ヒントOFF"};
+    rate = {"Rate", "評價", "評価"};
+    createdBy = {"Orvanta Created By", "【Orvanta】製作", "製作者"};
+    artBy = {"Art", "藝術/設計", "ART"};
+    musicBy = {"Music", "音樂", "MUSIC"};
+    translationJPOnly = {"Japanese Translation", "日本語翻譯", "日本語翻譯"};
+}
+
+void NewSettingsScrip::Start() {
+    FillLabels();
+    SetCreditsSize();
+    CheckAllSettings();
+    GetNode()->rect.anchoredPosition = showPos;
+    GetNode()->SetActive(false);
+}
+
+void NewSettingsScrip::SetCreditsTexts() {
+    Set(settingsTitleTxt, creditsGO && creditsGO->ActiveSelf() ? credits : settings);
+    Set(settingsRateTxt, rate);
+    Set(createdByTxt, createdBy);
+    Set(artByTxt, artBy);
+    Set(musicByTxt, musicBy);
+    Set(translatedJPTxt, translationJPOnly);
+    Set(createdByNameTxt, createdByName);
+    Set(artByNameTxt, artByName);
+    Set(musicByNameTxt, musicByName);
+    Set(translatedJPNameTxt, translatedJPName);
+}
+
+void NewSettingsScrip::SetCreditsSize() {
+    const float s = LanguageSetting::language == LanguageSetting::Language::English ? 0.8f : 1.0f;
+    for (auto* t : {artByTxt.Get(), musicByTxt.Get(), createdByTxt.Get(), translatedJPTxt.Get()})
+        if (t) t->GetNode()->rect.localScale = {s, s, s};
+}
+
+void NewSettingsScrip::CheckAllSettings() {
+    SetCreditsTexts();
+    Set(settingsLanguageTxt, language);
+    hasVibrate = kami::Preferences::GetInt("Vibrate", 1);
+    // Above 0 is on and anything else off, as the dialogue lines read it (a stored 0 included).
+    Set(settingsVibrateTxt, hasVibrate > 0 ? vibrate : vibrateOff);
+    const bool hints = kami::Preferences::GetInt("Hints", 0) == 1;
+    Set(settingsHintTxt, hints ? hintsOn : hintsOff);
+    HintManager::hintsEnabled = hints;
+}
+
+void NewSettingsScrip::OpenSettings() {
+    Show(creditsGO, false);
+    Show(settingsGO, true);
+    if (settings.empty()) FillLabels();
+    CheckAllSettings();
+    GetNode()->SetActive(true);
+}
+
+void NewSettingsScrip::CloseSettings() {
+    if (NewMainMenuScript* mm = mmScipt.Get()) mm->SetAnim(NewMainMenuScript::AnimName::HideSettings, 0);
+    GetNode()->SetActive(false);
+}
+
+void NewSettingsScrip::OpenCredits() {
+    Show(creditsGO, true);
+    Show(settingsGO, false);
+    Set(settingsTitleTxt, credits);
+    if (NewMainMenuScript* mm = mmScipt.Get()) mm->SetAnim(NewMainMenuScript::AnimName::ShowCredits, 0.25f);
+}
+
+void NewSettingsScrip::CloseCredits() {
+    Show(creditsGO, false);
+    Show(settingsGO, true);
+    Set(settingsTitleTxt, settings);
+}
+
+void NewSettingsScrip::EnableHintsMode() {
+    HintManager::hintsEnabled = !HintManager::hintsEnabled;
+    kami::Preferences::SetInt("Hints", HintManager::hintsEnabled ? 1 : 0);
+    Set(settingsHintTxt, HintManager::hintsEnabled ? hintsOn : hintsOff);
+}
+
+void NewSettingsScrip::EnableVibrate() {
+    // Above 0 is on and anything else off: a stored 0 switches on like -1 does.
+    if (hasVibrate > 0) {
+        kami::Preferences::SetInt("Vibrate", -1);
+        hasVibrate = -1;
+        Set(settingsVibrateTxt, vibrateOff);
+    } else {
+        kami::Preferences::SetInt("Vibrate", 1);
+        hasVibrate = 1;
+        Set(settingsVibrateTxt, vibrate);
+    }
+    hasVibrate = kami::Preferences::GetInt("Vibrate", 1);
+}
+
+void NewSettingsScrip::ChangeLanguage() {
+    const int n = LanguageSetting::languageCount;
+    const int current = static_cast<int>(LanguageSetting::language);
+    LanguageSetting::SetCurrent(current < n - 1 ? current + 1 : 0);
+    kami::Preferences::SetInt("Language", LanguageSetting::languageInt);
+    Set(settingsLanguageTxt, language);
+    SetCreditsTexts();
+    if (NewMainMenuScript* mm = mmScipt.Get()) {
+        mm->CheckAllText();
+        mm->SetAnim(NewMainMenuScript::AnimName::ShowCredits, 0.25f);
+    }
+    SetCreditsSize();
+}
+
 KAMI_REGISTER_TYPES {
-    kami::Register<NewSettingsScrip>("NewSettingsScrip").KAMI_STATIC(hasVibrate);
+    kami::Register<NewSettingsScrip>("NewSettingsScrip")
+        .KAMI_STATIC(hasVibrate)
+        .KAMI_FIELD(mmScipt)
+        .KAMI_FIELD(settingsVibrateTxt)
+        .KAMI_FIELD(settingsLanguageTxt)
+        .KAMI_FIELD(settingsTitleTxt)
+        .KAMI_FIELD(settingsRateTxt)
+        .KAMI_FIELD(settingsHintTxt)
+        .KAMI_FIELD(artByTxt)
+        .KAMI_FIELD(createdByTxt)
+        .KAMI_FIELD(musicByTxt)
+        .KAMI_FIELD(translatedJPTxt)
+        .KAMI_FIELD(createdByNameTxt)
+        .KAMI_FIELD(artByNameTxt)
+        .KAMI_FIELD(musicByNameTxt)
+        .KAMI_FIELD(translatedJPNameTxt)
+        .KAMI_FIELD(createdByName)
+        .KAMI_FIELD(artByName)
+        .KAMI_FIELD(musicByName)
+        .KAMI_FIELD(translatedJPName)
+        .KAMI_FIELD(creditsGO)
+        .KAMI_FIELD(settingsGO)
+        .KAMI_FIELD(closeBtn)
+        .KAMI_FIELD(showPos)
+        .KAMI_METHOD(OpenSettings)
+        .KAMI_METHOD(CloseSettings)
+        .KAMI_METHOD(OpenCredits)
+        .KAMI_METHOD(CloseCredits)
+        .KAMI_METHOD(ChangeLanguage)
+        .KAMI_METHOD(EnableHintsMode)
+        .KAMI_METHOD(EnableVibrate);
 }

@@ -5,8 +5,8 @@
 //
 // CYCLES defaults to 300, SCENARIO to the content's chapter-1 scenario; its screenshots are taken
 // into a temporary folder (so the renderer runs every cycle too) and removed at the end. Exits 1
-// when a cycle fails, or when the memory after the last cycle exceeds that after the first by more
-// than 5 %.
+// when a cycle fails, and 3 when every cycle played but the memory after the last cycle exceeds
+// that after the first by more than 5 %.
 #include "core/NewGameManager.h"
 #include "platform/app/App.h"
 #include "platform/app/ProcessStats.h"
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
             const double growth = first > 0 ? (stats.residentMiB - first) / first * 100 : 0;
             std::printf("after cycle 1: %.1f MiB, after cycle %ld: %.1f MiB (%+.1f %%)\n", first, cycle,
                         stats.residentMiB, growth);
-            if (growth > 5) result = 1;
+            if (growth > 5) result = 3;
         }
         std::fflush(stdout);
     }

@@ -94,6 +94,8 @@ public:
     [[nodiscard]] bool HasAnimations() const;
     // The controller has a state of that name.
     [[nodiscard]] bool HasState(std::string_view state) const;
+    // A play or cross-fade request waits for the next update: the state read now is the old one.
+    [[nodiscard]] bool HasPendingRequest() const { return pending.kind != RequestKind::None; }
 
     // Back to the default state at 0 with default parameters (what deactivation does).
     void Rebind();

@@ -76,6 +76,9 @@ App::~App() {
     engine.reset();
     if (backend) backend->Close();
     if (current == this) current = previous;
+#ifdef __GLIBC__
+    malloc_trim(0); // what the game freed goes back to the system with it
+#endif
 }
 
 App* App::Current() {
@@ -101,6 +104,14 @@ bool App::Start() {
 }
 
 bool App::Tick() {
+#ifdef __GLIBC__
+    // Memory freed in the middle of the heap (a scene's nodes and pictures, a finished clip) stays
+    // resident until it is handed back to the system; every ten seconds of frames it is.
+    if (++framesSinceTrim >= 600) {
+        malloc_trim(0);
+        framesSinceTrim = 0;
+    }
+#endif
     // A frame first waits its turn, then takes the events that came meanwhile, steps and shows
     // the result at once: what the player did is drawn by the frame that handled it.
     const double seconds = backend->WaitForNextFrame();

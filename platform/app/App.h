@@ -78,6 +78,7 @@ private:
     std::unique_ptr<EventSystem> eventSystem;
     std::function<bool(App&, int&)> frameDriver;
     std::string startScreen;
+    int framesSinceTrim = 0;
     App* previous = nullptr;
 };
 

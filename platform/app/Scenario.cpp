@@ -1,5 +1,7 @@
 #include "platform/app/Scenario.h"
 
+#include "platform/engine/Clock.h"
+
 #include "platform/app/App.h"
 #include "platform/app/ProcessStats.h"
 #include "platform/content/ContentLoader.h"
@@ -130,7 +132,17 @@ private:
             const std::string at = f ? f->Path() : "null";
             return at == want ? "" : at;
         }
-        if (!y["node"]) throw StepFailure{"a condition needs node:, value:, focus: or pixels:"};
+        // A stored preference; a missing key reads as null.
+        if (y["pref"]) {
+            const std::string key = y["pref"].Scalar();
+            Value actual;
+            if (Preferences::HasKey(key)) {
+                actual.kind = Value::Kind::Int;
+                actual.integer = Preferences::GetInt(key);
+            }
+            return Compare(actual, y, "");
+        }
+        if (!y["node"]) throw StepFailure{"a condition needs node:, value:, pref:, focus: or pixels:"};
         const std::string path = y["node"].Scalar();
         if (y["exists"]) {
             bool want = y["exists"].as<bool>();
@@ -316,6 +328,24 @@ void Runner::Run(const YAML::Node& step) {
     const YAML::Node arg = step.begin()->second; // a copy: the iterator yields a temporary
     if (kind == "frames") {
         Frames(arg.as<long>());
+    } else if (kind == "repeat") {
+        // {times: N, steps: [...]}: the steps, N times over (a rhythm of taps, a wait polled).
+        if (!arg.IsMap() || !arg["times"] || !arg["steps"] || !arg["steps"].IsSequence())
+            throw StepFailure{"repeat needs times: and a list of steps:"};
+        const long times = arg["times"].as<long>();
+        if (times < 0 || times > 100000) throw StepFailure{"repeat needs times from 0 to 100000"};
+        for (long round = 1; round <= times; ++round) {
+            int inner = 0;
+            for (const auto& s : arg["steps"]) {
+                ++inner;
+                try {
+                    Run(s);
+                } catch (const StepFailure& f) {
+                    throw StepFailure{"round " + std::to_string(round) + ", step " + std::to_string(inner) +
+                                      ": " + f.message};
+                }
+            }
+        }
     } else if (kind == "seconds") {
         const double until = engine().time.unscaledTime + arg.as<double>();
         while (engine().time.unscaledTime + 1e-9 < until)
@@ -408,7 +438,7 @@ void Runner::Run(const YAML::Node& step) {
     } else {
         throw StepFailure{
             "unknown step \"" + kind +
-            "\" (frames, seconds, until, tap, tap-at, drag, two-finger-tap, back, key, key-down, "
+            "\" (frames, repeat, seconds, until, tap, tap-at, drag, two-finger-tap, back, key, key-down, "
             "key-up, button, wheel, expect, measure, screenshot)"};
     }
 }
@@ -466,6 +496,23 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
         return 2;
     }
 
+    // A pinned wall clock (milliseconds since 1970, UTC): the game re-seeds its random draws from
+    // the clock, so a scenario that needs one particular draw pins it.
+    struct ClockPin {
+        bool pinned = false;
+        ~ClockPin() {
+            if (pinned) Clock::Pin(std::nullopt);
+        }
+    } clockPin;
+    if (doc["clock"]) {
+        try {
+            Clock::Pin(Clock::TimePoint{std::chrono::milliseconds{doc["clock"].as<std::int64_t>()}});
+            clockPin.pinned = true;
+        } catch (const YAML::Exception& e) {
+            out << file << ": clock: " << e.what() << "\n";
+            return 2;
+        }
+    }
     App app(options);
     if (doc["prefs"]) {
         for (const auto& kv : doc["prefs"])

@@ -163,14 +163,17 @@ void FileLoader::ApplyRect(RectTransform& rect, const YAML::Node& y) {
 }
 
 void FileLoader::ApplyComponent(Node& node, const YAML::Node& y, bool overrideOnly) {
-    if (!y.IsMap() || !y["type"]) {
+    // A component with a field of its own called "type" is named with "component:" instead, so
+    // that "type:" can set that field.
+    const char* const typeKey = y.IsMap() && y["component"] ? "component" : "type";
+    if (!y.IsMap() || !y[typeKey]) {
         Error(LineOf(y), "a component needs a \"type\"");
         return;
     }
-    const std::string typeName = y["type"].Scalar();
+    const std::string typeName = y[typeKey].Scalar();
     const TypeInfo* info = TypeRegistry::Find(typeName);
     if (!info || !info->isComponent) {
-        Error(LineOf(y["type"]), "unknown component type \"" + typeName + "\"");
+        Error(LineOf(y[typeKey]), "unknown component type \"" + typeName + "\"");
         return;
     }
     Component* comp = overrideOnly ? node.GetComponentByTypeName(typeName) : nullptr;
@@ -179,7 +182,7 @@ void FileLoader::ApplyComponent(Node& node, const YAML::Node& y, bool overrideOn
     context = &node;
     for (const auto& kv : y) {
         const std::string key = kv.first.Scalar();
-        if (key == "type") continue;
+        if (key == typeKey) continue;
         if (key == "enabled") {
             Value v = ToValue(kv.second);
             if (v.kind != Value::Kind::Bool)

@@ -105,8 +105,13 @@ private:
     }
 
     void ReadHeader() {
-        if (U8() != RecordType::SerializedStreamHeader)
-            Fail(0, "not a binary-formatted stream (no header record)");
+        if (std::uint8_t type = U8(); type != RecordType::SerializedStreamHeader)
+            // The original platform's reader skips this byte and takes any stream with a header's
+            // fields after it; a save file always has the header's type, so anything else is
+            // refused rather than read as a guess.
+            Fail(0,
+                 "not a binary-formatted stream: the header's record type byte is " + std::to_string(type) +
+                     ", not 0 (the original platform's reader ignores that byte; this one refuses the file)");
         rootId = I32();
         I32(); // header id: unused by single-object streams
         std::int32_t major = I32(), minor = I32();

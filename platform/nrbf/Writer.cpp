@@ -23,7 +23,7 @@ public:
     void Run(const std::shared_ptr<Object>& root) {
         if (!root || root->kind != Object::Kind::Class) throw WriteError{"the root must be a class record"};
         U8(RecordType::SerializedStreamHeader);
-        I32(IdOf(root.get(), nullptr));
+        I32(Lookup(root.get(), nullptr));
         I32(-1);
         I32(1);
         I32(0);
@@ -31,7 +31,7 @@ public:
         while (!pending.empty()) {
             const Object* obj = pending.front();
             pending.pop_front();
-            WriteObject(*obj, ids.at(obj), 0);
+            WriteObject(*obj, ids.at(Identity(obj)), 0);
         }
         U8(RecordType::MessageEnd);
     }
@@ -53,19 +53,35 @@ private:
         out.append(s);
     }
 
-    std::int32_t Next() { return nextId++; }
-
-    std::int32_t IdOf(const Object* obj, bool* first) {
-        auto [it, inserted] = ids.try_emplace(obj, 0);
-        if (inserted) it->second = Next();
+    // The original platform's id counter moves on every lookup of an object, whether or not the
+    // object already has an id, except when the object is the one looked up just before; the gaps
+    // this leaves after repeated objects are part of the bytes other writers produce.
+    std::int32_t Lookup(const void* key, bool* first) {
+        if (key == previous && previous) {
+            if (first) *first = false;
+            return ids.at(key);
+        }
+        auto [it, inserted] = ids.try_emplace(key, nextId);
+        ++nextId;
+        previous = key;
         if (first) *first = inserted;
         return it->second;
+    }
+
+    // A value-type record takes the next number, negated, without becoming the previous object.
+    std::int32_t ValueId() { return -(nextId++); }
+
+    // All empty strings are one object on the original platform; any other string is itself.
+    const void* Identity(const Object* obj) const {
+        return obj->kind == Object::Kind::String && obj->text.empty() ? static_cast<const void*>(&emptyString)
+                                                                      : static_cast<const void*>(obj);
     }
 
     std::int32_t LibraryId(const std::string& name) {
         auto [it, inserted] = libraries.try_emplace(name, 0);
         if (inserted) {
-            it->second = Next();
+            // Looked up like an object (under a key of its own), so it takes a number in turn.
+            it->second = Lookup(&it->first, nullptr);
             U8(RecordType::BinaryLibrary);
             I32(it->second);
             String(name);
@@ -244,11 +260,11 @@ private:
         if (!v.object) throw WriteError{"an unresolved reference"};
         const Object* obj = v.object.get();
         if (obj->inlineValue) {
-            WriteObject(*obj, -Next(), depth + 1);
+            WriteObject(*obj, ValueId(), depth + 1);
             return;
         }
         bool first = false;
-        std::int32_t id = IdOf(obj, &first);
+        std::int32_t id = Lookup(Identity(obj), &first);
         if (obj->kind == Object::Kind::String) {
             if (first) {
                 WriteObject(*obj, id, depth + 1);
@@ -263,7 +279,9 @@ private:
 
     std::string& out;
     std::int32_t nextId = 1;
-    std::unordered_map<const Object*, std::int32_t> ids;
+    const void* previous = nullptr;
+    const char emptyString = 0;
+    std::unordered_map<const void*, std::int32_t> ids;
     std::unordered_map<std::string, std::int32_t> libraries;
     std::unordered_map<std::string, std::pair<const ClassLayout*, std::int32_t>> metadata;
     std::deque<const Object*> pending;

@@ -1,6 +1,7 @@
 #include "platform/store/Files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -66,16 +67,20 @@ void PersistentData::SetDirectory(const fs::path& dir) {
     OverrideDir() = dir;
 }
 
-bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error,
-                     const fs::path* backup) {
+bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error, const fs::path* backup,
+                     int* errorNumber) {
     const fs::path dir = path.parent_path();
     fs::path tmp = path;
     tmp += ".tmp." + std::to_string(::getpid());
+    auto failed = [&](const std::string& what) {
+        if (errorNumber) *errorNumber = errno;
+        return Fail(error, what);
+    };
 
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail(error, "cannot create " + tmp.string());
+    if (fd < 0) return failed("cannot create " + tmp.string());
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
-        Fail(error, "cannot write " + tmp.string());
+        failed("cannot write " + tmp.string());
         ::close(fd);
         ::unlink(tmp.c_str());
         return false;
@@ -86,7 +91,7 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* 
         std::error_code ec;
         if (fs::exists(path, ec)) {
             fs::path backupTmp = *backup;
-            backupTmp += ".tmp";
+            backupTmp += ".tmp." + std::to_string(::getpid());
             fs::remove(backupTmp, ec);
             // A hard link keeps the old bytes under the backup name without copying them.
             if (::link(path.c_str(), backupTmp.c_str()) != 0) {
@@ -97,12 +102,36 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* 
     }
 
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        Fail(error, "cannot replace " + path.string());
+        failed("cannot replace " + path.string());
         ::unlink(tmp.c_str());
         return false;
     }
     SyncDirectory(dir);
     return true;
+}
+
+std::size_t RemoveStaleTemporaryFiles(const fs::path& path) {
+    const std::string prefix = path.filename().string() + ".tmp";
+    std::error_code ec;
+    std::size_t removed = 0;
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        // "<name>.tmp" without a process was the backup's temporary name of earlier builds.
+        if (!rest.empty()) {
+            if (rest.size() < 2 || rest[0] != '.' ||
+                rest.find_first_not_of("0123456789", 1) != std::string::npos || rest.size() > 11)
+                continue;
+            const long pid = std::stol(rest.substr(1));
+            // Another running copy of the game may be writing it right now; this process is not.
+            if (pid != ::getpid() && pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+                continue;
+        }
+        std::error_code removeError;
+        if (entry.is_regular_file(removeError) && fs::remove(entry.path(), removeError)) ++removed;
+    }
+    return removed;
 }
 
 std::optional<std::string> ReadFile(const fs::path& path, std::size_t maxBytes) {

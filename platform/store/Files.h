@@ -21,10 +21,16 @@ public:
 // file whole: write a temporary file beside it, flush it to disk, rename it over the old one,
 // flush the directory. With `backup`, the file being replaced is first kept as `backup`
 // (hard link, so the old bytes survive even if the rename is interrupted).
-// Returns false (and leaves the old file untouched) when any step fails; `error` says why.
+// Returns false (and leaves the old file untouched) when any step fails; `error` says why and
+// `errorNumber` gets the system's error number.
 [[nodiscard]] bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                                    std::string* error = nullptr,
-                                   const std::filesystem::path* backup = nullptr);
+                                   const std::filesystem::path* backup = nullptr, int* errorNumber = nullptr);
+
+// Removes what interrupted replacements of `path` left beside it: the temporary files
+// "<name>.tmp.<pid>" of processes that no longer run (or of this one, which is not replacing the
+// file while it calls this). Never touches `path` itself or any other name. Returns how many went.
+std::size_t RemoveStaleTemporaryFiles(const std::filesystem::path& path);
 
 // The whole file, or nothing when it cannot be read. Refuses files above `maxBytes`.
 [[nodiscard]] std::optional<std::string> ReadFile(const std::filesystem::path& path,

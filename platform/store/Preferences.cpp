@@ -87,8 +87,12 @@ void Preferences::Save() {
     std::string error;
     if (WriteFileAtomic(FilePath(), text, &error)) {
         p.dirty = false;
-    } else {
-        std::fprintf(stderr, "preferences not saved: %s\n", error.c_str());
+        if (!p.failure.empty()) std::fprintf(stderr, "preferences saved again\n");
+        p.failure.clear();
+    } else if (error != p.failure) {
+        // Retried every frame while it fails; said once, and again only if the reason changes.
+        std::fprintf(stderr, "preferences not saved (retried until they are): %s\n", error.c_str());
+        p.failure = error;
     }
 }
 

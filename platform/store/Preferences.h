@@ -35,6 +35,8 @@ private:
     std::map<std::string, int, std::less<>> values;
     bool loaded = false;
     bool dirty = false;
+    // The last failure reported, so that a write retried every frame reports it once.
+    std::string failure;
 };
 
 } // namespace kami

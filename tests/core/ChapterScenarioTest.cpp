@@ -1,5 +1,7 @@
 #include "tests/core/GameFixture.h"
 
+#include "story/SelectStoryScript.h"
+
 #include "platform/app/App.h"
 #include "platform/app/Scenario.h"
 
@@ -16,6 +18,8 @@ public:
     void Enter() {
         NewGameManager::SetCurrentUI(NewGameManager::UIType::MainMenu);
         if (NewGameManager* gm = NewGameManager::instance.Get()) {
+            if (SelectStoryScript* select = gm->selectStoryScript.Get())
+                select->selectChapter = NewGameManager::currentLevel;
             gm->CheckAllLevelSetting();
             gm->InitiateStoryMode();
         }

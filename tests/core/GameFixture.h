@@ -6,6 +6,7 @@
 #include "core/RandomScnManager.h"
 #include "core/ResizeToFit.h"
 #include "core/SFXManager.h"
+#include "core/SaveFailureNotice.h"
 #include "core/SaveLoadManager.h"
 #include "core/SceneSettings.h"
 #include "core/StartMusicSingleton.h"
@@ -98,6 +99,8 @@ public:
         NewSettingsScrip::hasVibrate = 1;
         LanguageSetting::languageInt = 0;
         SaveLoadManager::latestData.reset();
+        SaveLoadManager::lastFailure = SaveLoadManager::SaveFailure::None;
+        SaveFailureNotice::shown = false;
         G::developmentChapter = 0;
         G::developmentLanguage = -1;
         G::developmentRun = false;

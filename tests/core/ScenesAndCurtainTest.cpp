@@ -279,6 +279,9 @@ TEST(Music, StartThemeNeverLoopsAndStopStopsEverything) {
 TEST(Music, FadeOutLowersTheVolumeOverASecondThenStops) {
     GameFixture f;
     f.Frames(1);
+    // As in a chapter, the main menu is hidden: on screen it brings its own music back as soon as
+    // nothing plays.
+    f.Find("/Canvas/MainMenu")->SetActive(false);
     f.gm().SetBGM(BGM::SillyFriends, true, 2.0f);
     f.gm().FadeOutBGMNow(true);
     f.Frames(30);

@@ -1,6 +1,7 @@
 #include "platform/engine/EnumList.h"
 #include "tests/dialogue/DialogueFixture.h"
 
+#include "core/ScnGroups.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
@@ -16,23 +17,13 @@ using kami::Vector2;
 
 namespace {
 
-// An end-scene group as far as a private presenter sees it: the actions it runs when the
-// presenter's list completes.
-class GroupProbe final : public kami::Component {
-public:
-    KAMI_ENUM(CheckEnd, None = 0, Win = 1);
-    std::vector<CheckEnd> calls;
-    void Actions(CheckEnd c) { calls.push_back(c); }
-};
-
-KAMI_REGISTER_TYPES {
-    kami::RegisterEnum<GroupProbe::CheckEnd>("GroupProbe.CheckEnd");
-    kami::Register<GroupProbe>("GroupProbe").KAMI_METHOD(Actions);
-}
-
-GroupProbe* InstallGroup(DialogueFixture& f) {
-    auto* group = f.Find("/Canvas/EndGroups")->AddComponent<GroupProbe>();
+// An end-scene group with nothing to follow its dialogue: its Actions(None) leaves the end
+// scenes (the appearance is over), which is how a test sees that the presenter handed over.
+ScnGroups* InstallGroup(DialogueFixture& f) {
+    auto* group = f.Find("/Canvas/EndGroups")->AddComponent<ScnGroups>();
+    group->groupOutcome = ScnGroups::Outcomes::MainMenu;
     f.gm().endScnManager->currentGroup = group;
+    RandomScnManager::sceneObtained = true;
     return group;
 }
 
@@ -362,7 +353,7 @@ TEST(Completion, TheMainPresenterEndsTheSceneAndAPrivateOneRunsItsEnd) {
         end->goToAffect = lamp;
         end->enableOrDisable = true;
         line->endActions = end;
-        GroupProbe* group = InstallGroup(f);
+        InstallGroup(f);
         f.Frames(1);
         if (!individual) G::SetCurrentScene(&f.scene());
         f.dm().individualDialogue = individual;
@@ -373,8 +364,8 @@ TEST(Completion, TheMainPresenterEndsTheSceneAndAPrivateOneRunsItsEnd) {
         f.dm().NextDialogue();
         EXPECT_EQ(f.gm().ending, !individual);
         EXPECT_EQ(lamp->ActiveSelf(), individual) << "the end actions run only for a private presenter";
-        EXPECT_EQ(group->calls,
-                  individual ? std::vector{GroupProbe::CheckEnd::None} : std::vector<GroupProbe::CheckEnd>{});
+        EXPECT_EQ(RandomScnManager::sceneObtained, !individual)
+            << "only a private presenter hands over to the group";
         EXPECT_TRUE(f.dm().dialogues.empty());
         EXPECT_FALSE(f.dm().dialogueDone);
         EXPECT_EQ(f.text(), "");
@@ -391,12 +382,12 @@ TEST(Completion, AnEmptyListCompletesAtOnceAndAnEmptyLineCountsAsRead) {
     }
     {
         DialogueFixture f;
-        GroupProbe* group = InstallGroup(f);
+        InstallGroup(f);
         f.dm().individualDialogue = true;
         f.dm().StartDialogue({});
         EXPECT_FALSE(f.gm().ending);
         EXPECT_TRUE(f.dm().dialogues.empty());
-        EXPECT_EQ(group->calls, std::vector{GroupProbe::CheckEnd::None}) << "the group takes over at once";
+        EXPECT_FALSE(RandomScnManager::sceneObtained) << "the group takes over at once";
     }
     {
         DialogueFixture f;

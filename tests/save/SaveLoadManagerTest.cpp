@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -234,47 +235,116 @@ TEST_F(SaveLoadManagerTest, UnreadableFilesAreKeptAsideAndReplacedByTheBackupOrA
     }
 }
 
-TEST_F(SaveLoadManagerTest, AStaleTemporaryFromAnInterruptedSaveChangesNothing) {
+TEST_F(SaveLoadManagerTest, StaleTemporariesGoAtStartAndAfterASaveAndNothingElseDoes) {
     Put("sp.orvanta", Fixture("c-progress.bin"));
-    // What a writer killed before its rename leaves: half a record under a temporary name.
-    Put("sp.orvanta.tmp.12345", Fixture("b-first-start.bin").substr(0, 2000));
+    Put("sp.orvanta.bak", Fixture("a-defaults.bin"));
+    Put("sp.orvanta.unreadable-20260101-120000", "kept aside");
+    Put("prefs.txt.tmp", "x");
+    // What writers killed before their rename leave: half a record under a temporary name.
+    const std::vector<std::string> stale = {"sp.orvanta.tmp.12345", "sp.orvanta.bak.tmp.12345",
+                                            "prefs.txt.tmp.99999", "sp.orvanta.bak.tmp",
+                                            "sp.orvanta.tmp." + std::to_string(::getpid())};
+    // A running process may be writing its own right now (pid 1 always runs), and names that only
+    // look alike belong to someone else.
+    const std::vector<std::string> kept = {
+        "sp.orvanta",       "sp.orvanta.bak",     "sp.orvanta.unreadable-20260101-120000",
+        "sp.orvanta.tmp.1", "sp.orvanta.tmp.12x", "sp.orvanta.tmpfile",
+        "other.tmp.12345"};
+    auto putAll = [&] {
+        for (const auto& name : stale)
+            Put(name, Fixture("b-first-start.bin").substr(0, 2000));
+        for (const auto& name :
+             {"sp.orvanta.tmp.1", "sp.orvanta.tmp.12x", "sp.orvanta.tmpfile", "other.tmp.12345"})
+            Put(name, "someone else's");
+    };
+    putAll();
     SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
     EXPECT_EQ(chapters.current, 3);
-    EXPECT_TRUE(LogLines().empty());
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(File(name))) << name << " is left after the start";
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(File(name))) << name << " was removed";
+    EXPECT_EQ(Get("sp.orvanta.unreadable-20260101-120000"), "kept aside");
+
+    putAll();
     ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     EXPECT_EQ(OnDisk()->chapter[0], 3);
+    EXPECT_EQ(Get("sp.orvanta.bak"), Fixture("c-progress.bin"));
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(File(name))) << name << " is left after a save";
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(File(name))) << name << " was removed";
 }
 
-// A process saving over and over, killed at arbitrary moments: the file is always one whole
-// record, the old or the new.
-TEST_F(SaveLoadManagerTest, ASaveKilledAtAnyMomentLeavesAWholeFile) {
+// A process saving over and over, killed at random moments, a thousand times: the file or its
+// backup always holds a whole record at least as new as the last save that completed, and the
+// next start leaves no temporary file behind.
+TEST_F(SaveLoadManagerTest, SavesKilledAThousandTimesLoseNothingAndLeaveNothing) {
     SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
     ASSERT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
     std::mt19937 rng(7);
-    for (int round = 0; round < 25; ++round) {
+    std::int32_t lastCompleted = 0, newest = 0;
+    int cutShort = 0;
+    auto counterIn = [&](const std::string& name) -> std::optional<std::int32_t> {
+        std::string error;
+        auto r = SaveLoadManager::Deserialize(Get(name), &error);
+        if (!r) return std::nullopt;
+        return r->consumable[0];
+    };
+    for (int round = 0; round < 1000; ++round) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const std::int32_t first = newest + 1;
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0;; ++i) {
-                chapters.current = 1 + i % 4;
+            ::close(report[0]);
+            for (std::int32_t i = first;; ++i) {
+                SaveLoadManager::latestData->consumable[0] = i;
                 SaveLoadManager::latestData->hintStrings[0] =
-                    std::string(static_cast<std::size_t>(i % 4000), 'x');
-                SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters);
+                    std::string(static_cast<std::size_t>(i % 3000), 'x');
+                if (SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters) &&
+                    ::write(report[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i))
+                    ::_exit(1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
+        ::close(report[1]);
+        // Once the child is saving (its first save reported), the kill falls anywhere in the
+        // next few saves.
+        std::int32_t done = 0;
+        if (::read(report[0], &done, sizeof done) == static_cast<ssize_t>(sizeof done)) lastCompleted = done;
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        auto r = OnDisk();
-        ASSERT_TRUE(r) << "round " << round;
-        EXPECT_GE(r->chapter[0], 1);
-        EXPECT_LE(r->chapter[0], 4);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+        while (::read(report[0], &done, sizeof done) == static_cast<ssize_t>(sizeof done))
+            lastCompleted = done;
+        ::close(report[0]);
+
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".tmp.") != std::string::npos) {
+                ++cutShort;
+                break;
+            }
+
+        auto main = counterIn("sp.orvanta"), backup = counterIn("sp.orvanta.bak");
+        ASSERT_TRUE(main || backup) << "round " << round << ": neither the file nor its backup reads";
+        newest = std::max(main.value_or(0), backup.value_or(0));
+        ASSERT_GE(newest, lastCompleted) << "round " << round << ": a completed save was lost";
+
+        // The next start.
+        SaveLoadManager::latestData.reset();
+        SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
+        ASSERT_EQ(SaveLoadManager::latestData->consumable[0], main.value_or(newest));
+        for (const auto& e : fs::directory_iterator(dir))
+            ASSERT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
+                << "round " << round << ": " << e.path().filename() << " is left after the next start";
     }
-    SaveLoadManager::latestData.reset();
-    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
-    EXPECT_TRUE(LogLines().empty());
+    // Without kills inside a write the rounds above would prove nothing about them.
+    EXPECT_GT(cutShort, 0) << "no kill fell while a save was being written";
+    RecordProperty("saves_completed", lastCompleted);
+    RecordProperty("kills_inside_a_write", cutShort);
 }
 
 TEST_F(SaveLoadManagerTest, AFailedSaveLeavesTheFileAsItWas) {

@@ -61,6 +61,17 @@ TEST_F(ToolTest, CheckSaysWhyAFileIsUnreadable) {
     EXPECT_NE(err.find("not a readable save record"), std::string::npos) << err;
     EXPECT_NE(err.find("(at byte "), std::string::npos) << err;
 
+    // The reference reader ignores the header's record type byte; this one refuses and says so.
+    fs::path retyped = dir / "retyped.bin";
+    std::string bytes = Fixture("c-progress.bin");
+    bytes[0] = 7;
+    std::ofstream(retyped, std::ios::binary) << bytes;
+    for (const char* command : {"check ", "dump "}) {
+        EXPECT_EQ(Run(command + Quoted(retyped)), 1) << command;
+        EXPECT_NE(err.find("record type byte is 7, not 0"), std::string::npos) << err;
+        EXPECT_NE(err.find("ignores that byte"), std::string::npos) << err;
+    }
+
     EXPECT_EQ(Run("check " + Quoted(dir / "missing.bin")), 1);
     EXPECT_NE(err.find("cannot read"), std::string::npos) << err;
 }

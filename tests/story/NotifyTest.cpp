@@ -1,5 +1,8 @@
 #include "tests/story/StoryFixture.h"
 
+#include "core/ScnGroups.h"
+#include "services/AdManager.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -166,38 +169,30 @@ TEST(NotifyBox, ABoxOpenedInsideAnAnswerIsNotHiddenByTheClosingThatFollows) {
     EXPECT_FALSE(f.Shown());
 }
 
-namespace {
-// An end-scene group as the box sees it: it takes the sponsor answer. Its "Yes" finishes the
-// advertising gate at once (no advertisement is shown), which closes the box as a "No".
-class SponsorGroup final : public kami::Component {
-public:
-    int yes = 0, no = 0;
-    void Actions(std::string answer) {
-        if (answer == "Yes") {
-            ++yes;
-            if (G::instance) G::instance->notifyScript->NoBtn();
-        } else {
-            ++no;
-        }
-    }
-};
-KAMI_REGISTER_TYPES {
-    kami::Register<SponsorGroup>("SponsorGroup").KAMI_METHOD(Actions);
-}
-} // namespace
-
 TEST(NotifyBox, TheSponsorAnswerGoesToTheCurrentGroupOnceEvenWhenTheGateClosesTheBoxMeanwhile) {
     StoryFixture f;
-    auto* group = f.Find("/Canvas/EndGroups")->AddComponent<SponsorGroup>();
+    // The advertising gate closes the box it asked through as a "No" when its request ends.
+    auto* gate = f.Find("/Canvas")->CreateChild("Ads")->AddComponent<AdManager>();
+    gate->notifyPlayer = &f.box();
+    f.gm().adManager = gate;
+    // An ordinary group whose win scene is missing: its "Yes" goes straight to the gate.
+    auto* group = f.Find("/Canvas/EndGroups")->AddComponent<ScnGroups>();
+    group->winScn.emplace_back();
+    group->loseScn.emplace_back();
     f.Get<RandomScnManager>("/Canvas/EndGroups")->currentGroup = group;
     f.box().AskSponsorAd();
     f.Yes();
-    EXPECT_EQ(group->yes, 1);
-    EXPECT_EQ(group->no, 0) << "the gate's closing is the same answer, not a second one";
+    EXPECT_TRUE(group->startScnCompleted);
+    EXPECT_EQ(group->setAction, ScnGroups::SetAction::ShowAd)
+        << "the gate's closing is the same answer, not a second one (a \"No\" would clear the action)";
+    EXPECT_TRUE(gate->waitForPlayerInput);
     EXPECT_FALSE(f.Shown());
+    RandomScnManager::sceneObtained = true;
+    gate->RemovePlayerInput();
     f.box().AskSponsorAd();
     f.No();
-    EXPECT_EQ(group->no, 1);
+    EXPECT_EQ(group->setAction, ScnGroups::SetAction::None);
+    EXPECT_FALSE(RandomScnManager::sceneObtained) << "a \"No\" after the answer ends the group";
     EXPECT_FALSE(f.Shown());
 }
 
