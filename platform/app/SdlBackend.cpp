@@ -241,7 +241,15 @@ void SdlBackend::SetFullscreen(bool on) {
     }
     fullscreen = on;
     lastPointerMotion = SDL_GetTicks64();
-    if (!on) SDL_ShowCursor(SDL_ENABLE);
+    // The resizes of the change itself arrive later; they are not the player's window.
+    settleUntil = SDL_GetTicks64() + 500;
+    if (!on) {
+        SDL_ShowCursor(SDL_ENABLE);
+        cursorHidden = false;
+        if (placement.width > 0 && placement.height > 0)
+            SDL_SetWindowSize(window, placement.width, placement.height);
+        if (placement.hasPosition) SDL_SetWindowPosition(window, placement.x, placement.y);
+    }
     placement.fullscreen = on;
     placement.Store();
     if (engine) UpdateGameArea(*engine);
@@ -250,7 +258,7 @@ void SdlBackend::SetFullscreen(bool on) {
 void SdlBackend::RememberPlacement() {
     const Uint32 flags = SDL_GetWindowFlags(window);
     // Only a plain window's geometry is the player's; fullscreen and maximised are states of it.
-    if (!fullscreen &&
+    if (!fullscreen && SDL_GetTicks64() >= settleUntil &&
         !(flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) {
         SDL_GetWindowPosition(window, &placement.x, &placement.y);
         SDL_GetWindowSize(window, &placement.width, &placement.height);

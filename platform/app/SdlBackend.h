@@ -70,6 +70,7 @@ private:
     bool fullscreen = false;
     bool cursorHidden = false;
     std::uint64_t lastPointerMotion = 0;
+    std::uint64_t settleUntil = 0;
     bool vsync = false;
     bool software = false;
     std::vector<SDL_Rect> windowRects;
