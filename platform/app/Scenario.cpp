@@ -37,6 +37,9 @@ Value YamlValue(const YAML::Node& n) {
     return YamlToValue(n);
 }
 
+// 2026-06-01 12:00:00 UTC, in milliseconds: the wall clock of a scenario that names none.
+constexpr std::int64_t defaultScenarioClock = 1780315200000;
+
 struct StepFailure {
     std::string message;
 };
@@ -504,15 +507,19 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
             if (pinned) Clock::Pin(std::nullopt);
         }
     } clockPin;
+    // Without one the wall clock is pinned all the same, to a fixed instant: random draws seeded
+    // from it (pop-up figures, end-scene groups) must not depend on when the scenario runs.
+    std::int64_t pinnedAt = defaultScenarioClock;
     if (doc["clock"]) {
         try {
-            Clock::Pin(Clock::TimePoint{std::chrono::milliseconds{doc["clock"].as<std::int64_t>()}});
-            clockPin.pinned = true;
+            pinnedAt = doc["clock"].as<std::int64_t>();
         } catch (const YAML::Exception& e) {
             out << file << ": clock: " << e.what() << "\n";
             return 2;
         }
     }
+    Clock::Pin(Clock::TimePoint{std::chrono::milliseconds{pinnedAt}});
+    clockPin.pinned = true;
     App app(options);
     if (doc["prefs"]) {
         for (const auto& kv : doc["prefs"])
