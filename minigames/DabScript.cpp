@@ -150,10 +150,7 @@ void DabScript::Update() {
     if (gameEnds || !canLaunch) return;
     if (buttonInt < 0 || buttonInt >= static_cast<int>(hitButtons.size())) return;
     kami::Button* btn = hitButtons[buttonInt].Get();
-    if (btn && !btn->interactable && btn->Enabled()) {
-        canLaunch = false;
-        StartRoutine(FireAway());
-    }
+    if (btn && !btn->interactable && btn->Enabled()) StartRoutine(FireAway());
 }
 
 kami::Routine DabScript::FireAway() {
@@ -333,8 +330,12 @@ kami::Routine DabScript::WaitForShock() {
     co_await kami::WaitForSeconds{1.8};
     if (kami::Node* tv = tvBadConnectionGO.Get()) tv->SetActive(true);
     if (NewGameManager* gm = Gm(); gm && gm->endScnManager) (void)gm->endScnManager->CurrentScnGroup(true);
-    co_await kami::WaitUntil([] {
-        return NewGameManager::currentUI == NewGameManager::UIType::MainMenu &&
+    // The bad-connection screen stays until its "tap to continue" has led back to the main menu:
+    // the menu may already count as current behind the end scene, and the screen must not vanish
+    // before it has been tapped (the player would be left on the group's empty stage).
+    leftForMainMenu = false;
+    co_await kami::WaitUntil([this] {
+        return leftForMainMenu && NewGameManager::currentUI == NewGameManager::UIType::MainMenu &&
                !NewGameManager::kamishibaiCut;
     });
     if (kami::Node* tv = tvBadConnectionGO.Get()) tv->SetActive(false);
@@ -345,8 +346,9 @@ kami::Routine DabScript::WaitForShock() {
 }
 
 void DabScript::BackFromBadConnection() {
-    if (NewGameManager* gm = Gm(); gm && !NewGameManager::kamishibaiCut)
-        gm->BackToMainMenu(true, NewGameManager::UIType::SelectStory);
+    if (leftForMainMenu || NewGameManager::kamishibaiCut) return;
+    leftForMainMenu = true;
+    if (NewGameManager* gm = Gm()) gm->BackToMainMenu(true, NewGameManager::UIType::SelectStory);
 }
 
 KAMI_REGISTER_TYPES {
@@ -402,5 +404,6 @@ KAMI_REGISTER_TYPES {
         .KAMI_RUNTIME(launchAnother)
         .KAMI_RUNTIME(fireCount)
         .KAMI_RUNTIME(finalPoints)
+        .KAMI_RUNTIME(leftForMainMenu)
         .KAMI_METHOD(BackFromBadConnection);
 }

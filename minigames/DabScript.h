@@ -74,6 +74,8 @@ public:
 
     // The result of the last battle that reached its results (-1 before any).
     int finalPoints = -1;
+    // The bad-connection screen's "tap to continue" has been tapped.
+    bool leftForMainMenu = false;
 
     void DanceNow(kami::Button* btn, bool canDab, bool tapped);
     void DabNow();

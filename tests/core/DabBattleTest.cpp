@@ -104,6 +104,11 @@ TEST(DabBattle, WithNoInputEveryButtonIsAMissAndThe51stStartsTheShockWithoutARes
     EXPECT_EQ(f.gm().endScnManager->CurrentScnGroup(false), nullptr);
     EXPECT_EQ(f.dab().finalPoints, -1) << "no result after a shock";
     EXPECT_EQ(G::currentLevel, 1);
+    // The menu counts as current behind the end scene: the screen still waits for its tap.
+    f.Frames(30);
+    EXPECT_TRUE(f.Find("/Canvas/DabGame/BadConnection")->ActiveSelf())
+        << "the bad connection waits for its tap";
+    EXPECT_TRUE(f.Shown());
     f.dab().BackFromBadConnection();
     EXPECT_EQ(G::currentLevel, 2);
     ASSERT_TRUE(f.Until([&] { return !f.Shown(); }, 600)) << "the battle puts itself away in the main menu";
