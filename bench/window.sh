@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the game in a 1080x1920 window under Xvfb the way a player does (`--test-chapter 1`, no
-# special renderer or environment), plays the content's chapter-1 scenario (without its screenshots,
-# with measurements at a still and at the trembling line and at the end) and prints,
+# special renderer or environment), plays the content's chapter-1 scenario (without its screenshots
+# and pixel checks, with measurements at a still and at the trembling line and at the end) and prints,
 # for the still line, the trembling line and the end of the chapter: CPU seconds per second,
 # frames presented per second, resident memory (and its peak so far), threads, and how long after
 # the start the first picture was on screen. Several runs; the median of each figure is quoted.
@@ -63,7 +63,9 @@ marks = [("line 2: a thought", "still line (line 2, a thought)"),
          ("line 4: a thought, from behind; she trembles", "trembling line (line 4, Shae trembles)")]
 out, waiting = [], None
 for line in lines:
-    if re.match(r"\s*- screenshot:", line):
+    # Screenshots and pixel checks are drawn by a second, offscreen renderer with caches of its
+    # own, which a player's game does not have: they would be measured as the game's memory.
+    if re.match(r"\s*- screenshot:", line) or re.match(r"\s*- expect: \{pixels:", line):
         continue
     for text, label in marks:
         if line.strip().startswith("#") and text in line:
