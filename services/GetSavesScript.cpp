@@ -278,8 +278,9 @@ void GetSavesScript::ReplaceCloud() {
 }
 
 void GetSavesScript::DeleteData() {
+    // Cloud mode picks no slot: a clear pressed there would clear whichever slot was picked last.
+    if (cloudSavesShowing || chosenSave < 0 || chosenSave > 2) return;
     PlayerData& live = SaveLoadManager::LatestData();
-    if (chosenSave < 0 || chosenSave > 2) return;
     if (live.otherSaveFiles.size() < 3) live.otherSaveFiles.resize(3);
     live.otherSaveFiles[static_cast<std::size_t>(chosenSave)] = std::make_shared<PlayerData>();
     SaveLoadManager::SavePlayer(PlayerData::DataType::All);

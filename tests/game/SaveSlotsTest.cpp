@@ -202,9 +202,15 @@ TEST(SaveSlotScreen, CloudModeStepsThroughTheSlotsSideBySide) {
                   GetSavesScript::Summary(live->otherSaveFiles[slot].get()));
     }
 
-    // Stepping does nothing in local mode; picking does nothing in cloud mode.
+    // Picking and clearing do nothing in cloud mode: no slot of either record changes, nothing is written.
     screen->ChooseSaveFile(1);
     EXPECT_EQ(screen->chosenSave, 0);
+    s.Tap(SaveSlots::Box(2) + "/Clear");
+    EXPECT_TRUE(s.Shown());
+    EXPECT_EQ(live->otherSaveFiles[0]->playTime.ticks, 100 * kSecond);
+    EXPECT_EQ(live->otherSaveFiles[1]->playTime.ticks, 200 * kSecond);
+    EXPECT_FALSE(std::filesystem::exists(SaveLoadManager::SaveFilePath()));
+    // Stepping does nothing in local mode.
     s.Tap("/Canvas/SaveSlots/Sheet/LocalBtn");
     EXPECT_FALSE(s.Shown());
     s.Open();
