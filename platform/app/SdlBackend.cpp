@@ -2,6 +2,8 @@
 
 #include "platform/app/ProcessStats.h"
 
+#include "platform/content/Assets.h"
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
@@ -9,6 +11,7 @@
 #include "platform/render/Renderer.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <charconv>
@@ -27,6 +30,21 @@ void ParseSize(const std::string& text, int& w, int& h) {
     auto r1 = std::from_chars(text.data(), text.data() + x, pw);
     auto r2 = std::from_chars(text.data() + x + 1, text.data() + text.size(), ph);
     if (r1.ec == std::errc{} && r2.ec == std::errc{} && pw >= 16 && ph >= 16) w = pw, h = ph;
+}
+
+// The game's icon for the window's title bar and the task switcher, rasterised from the content's
+// picture. A missing or broken picture leaves the system's default icon.
+void SetWindowIcon(SDL_Window* window) {
+    const auto file = Assets::ContentRoot() / "sprites" / "icon" / "kamishibai.svg";
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    SDL_Surface* icon = rw ? IMG_LoadSizedSVG_RW(rw, 128, 128) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!icon) {
+        LogWarning("no window icon: cannot rasterise " + file.string());
+        return;
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 } // namespace
@@ -54,6 +72,7 @@ bool SdlBackend::Open(Engine& e) {
         LogError(std::string("cannot open the window: ") + SDL_GetError());
         return false;
     }
+    SetWindowIcon(window);
     // Measured on machines without a GPU, the software renderer costs a fraction of GL on a
     // software rasteriser per frame; accelerated is there for real GPUs.
     bool accelerated = options.renderer == "accelerated";
