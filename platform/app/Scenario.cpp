@@ -526,6 +526,28 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
             Preferences::SetInt(kv.first.Scalar(), kv.second.as<int>());
         Preferences::Save();
     }
+    // Files put into the data directory before the game starts (a save file to begin from): plain
+    // names in the data directory, sources relative to the scenario.
+    if (doc["files"]) {
+        if (options.dataDir.empty()) {
+            out << file << ": files: the scenario needs a data-dir\n";
+            return 2;
+        }
+        for (const auto& kv : doc["files"]) {
+            const std::string name = kv.first.Scalar();
+            if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+                out << file << ": files: \"" << name << "\" is not a plain file name\n";
+                return 2;
+            }
+            std::error_code ec;
+            const fs::path from = fs::path(file).parent_path() / kv.second.Scalar();
+            fs::copy_file(from, fs::path(options.dataDir) / name, fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                out << file << ": files: cannot copy " << from.string() << ": " << ec.message() << "\n";
+                return 2;
+            }
+        }
+    }
     if (prepare) prepare(app);
     if (!app.Start()) {
         out << file << ": the game did not start\n";

@@ -1,0 +1,221 @@
+// The save-slot screen on the game's own screen: the slot summaries, picking and clearing a slot
+// and the side-by-side cloud mode, driven by taps where a player taps.
+#include "tests/core/GameFixture.h"
+
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectGeometry.h"
+#include "platform/ui/Text.h"
+#include "services/GetSavesScript.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using L = LanguageSetting;
+
+namespace {
+
+const std::string kContent = std::string(KAMISHIBAI_SOURCE_DIR) + "/content";
+constexpr std::int64_t kSecond = kami::DateTime::TicksPerSecond;
+
+std::shared_ptr<PlayerData> Slot(std::int64_t seconds, int coins, int film, int diamonds) {
+    auto s = std::make_shared<PlayerData>();
+    s->playTime.ticks = seconds * kSecond;
+    s->consumable = {coins, film, diamonds};
+    s->chapter = {2, 3};
+    EXPECT_TRUE(
+        kami::DateTime::FromCivil({2026, 12, 5, 18, 30, 0}, kami::DateTime::Kind::Local, s->savedTime));
+    return s;
+}
+
+struct SaveSlots {
+    explicit SaveSlots(std::shared_ptr<PlayerData> live) : f("KamishibaiStory", kContent, false) {
+        L::language = L::Language::English;
+        f.engine.AddSystem(&events);
+        f.ok = f.engine.ShowScreen("KamishibaiStory");
+        f.Frames(2);
+        // The record the game loaded at start is replaced by the test's own.
+        SaveLoadManager::latestData = std::move(live);
+        SaveLoadManager::cloudData.reset();
+    }
+    ~SaveSlots() {
+        SaveLoadManager::latestData.reset();
+        SaveLoadManager::cloudData.reset();
+    }
+    void Open() {
+        f.Find("/Canvas/SaveSlots")->SetActive(true);
+        f.Frames(1);
+    }
+    bool Shown() { return f.Find("/Canvas/SaveSlots")->ActiveSelf(); }
+    void Tap(const std::string& path) {
+        kami::Node* n = f.Find(path);
+        ASSERT_NE(n, nullptr) << path;
+        ASSERT_TRUE(n->ActiveInHierarchy()) << path;
+        auto c = kami::WorldCorners(*n);
+        const kami::Vector2 p = (c[0] + c[2]) * 0.5f;
+        kami::Input::FeedPointerDown(p);
+        f.Frames(1);
+        kami::Input::FeedPointerUp(p);
+        f.Frames(1);
+    }
+    std::string Text(const std::string& path) {
+        auto* t = f.Get<kami::Text>(path);
+        return t ? t->text : "<no text at " + path + ">";
+    }
+    kami::Color Outline(int box) {
+        return f.Get<kami::Image>("/Canvas/SaveSlots/Sheet/Box" + std::to_string(box) + "/Outline")->color;
+    }
+    static std::string Box(int n) { return "/Canvas/SaveSlots/Sheet/Box" + std::to_string(n); }
+
+    GameFixture f;
+    kami::EventSystem events{f.engine};
+};
+
+constexpr kami::Color kRed{1, 0, 0, 1}, kGrey{0.5f, 0.5f, 0.5f, 1}, kYellow{1, 0.92f, 0.016f, 1};
+
+} // namespace
+
+TEST(SlotSummary, LabelsSpacingAndOrderInEachLanguage) {
+    const auto slot = Slot(25 * 3600 + 3 * 60 + 7, 1200, 34, 5);
+    struct Case {
+        L::Language language;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {L::Language::English, "Play Time:  01:03:07\nSaved On:   05/12/2026\nChapters:    3\nCurrent:      2"
+                               "\nFilmstrips:  34\nCoins:          1200\nDiamonds:  5"},
+        {L::Language::Chinese,
+         "遊玩時間:    01:03:07\n記錄時間:    05/12/2026\n已玩章節:    3\n當前章節:    2"
+         "\n電影膠片:    34\n遊戲金幣:    1200\n遊戲鑽石:    5"},
+        {L::Language::Japanese,
+         "遊玩時間:    01:03:07\n記錄時間:    05/12/2026\n已玩章節:    3\n當前章節:    2"
+         "\n電影膠片:    34\n遊戲金幣:    1200\n遊戲鑽石:    5"},
+    };
+    for (const auto& c : cases) {
+        L::language = c.language;
+        EXPECT_EQ(GetSavesScript::Summary(slot.get()), c.expected) << static_cast<int>(c.language);
+        const auto parts = GetSavesScript::SummaryParts(nullptr);
+        EXPECT_EQ(parts[0], c.language == L::Language::English ? "Empty" : "無存檔");
+        for (std::size_t i = 1; i < parts.size(); ++i)
+            EXPECT_TRUE(parts[i].empty());
+    }
+    L::language = L::Language::English;
+    EXPECT_EQ(GetSavesScript::FormatPlayTime({(59 * 60 + 59) * kSecond + kSecond / 2}), "00:59:59");
+    EXPECT_EQ(GetSavesScript::FormatPlayTime({48 * 3600 * kSecond}), "00:00:00")
+        << "whole days are not shown";
+}
+
+// Slot 1 in use and played, slot 2 never played but with counters, slot 3 absent.
+TEST(SaveSlotScreen, LocalModeSummariesPickingAndClearing) {
+    auto live = std::make_shared<PlayerData>();
+    live->otherSaveFiles = {Slot(3 * 3600 + 5, 10, 2, 1), Slot(0, 500, 9, 9), nullptr};
+    live->currentSaveInt = 0;
+    SaveSlots s(live);
+    ASSERT_TRUE(s.f.ok);
+    EXPECT_FALSE(s.Shown());
+
+    // The settings lead to it.
+    s.f.Find("/Canvas/Settings")->SetActive(true);
+    s.f.Frames(1);
+    s.Tap("/Canvas/Settings/Page/Saves");
+    ASSERT_TRUE(s.Shown());
+    auto* screen = s.f.Get<GetSavesScript>("/Canvas/SaveSlots");
+    EXPECT_FALSE(screen->cloudSavesShowing);
+    EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"), GetSavesScript::Summary(live->otherSaveFiles[0].get()));
+    EXPECT_EQ(s.Text(SaveSlots::Box(2) + "/Text"), "Create New Save") << "play time zero is a new save";
+    EXPECT_EQ(s.Text(SaveSlots::Box(3) + "/Text"), "Create New Save");
+    EXPECT_EQ(s.Text("/Canvas/SaveSlots/Sheet/CloudBtn/Label"), "Check Cloud Save");
+    EXPECT_EQ(s.Outline(1), kRed);
+    EXPECT_EQ(s.Outline(2), kGrey);
+    EXPECT_EQ(s.f.Find(SaveSlots::Box(2))->rect.anchoredPosition, (kami::Vector2{-3, -24}));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(s.Text(SaveSlots::Box(n) + "/Badge/Number"), std::to_string(n));
+
+    // The slot in use: the screen closes and nothing changes.
+    s.Tap(SaveSlots::Box(1));
+    EXPECT_FALSE(s.Shown());
+    EXPECT_EQ(live->otherSaveFiles[0]->playTime.ticks, (3 * 3600 + 5) * kSecond);
+    EXPECT_FALSE(std::filesystem::exists(SaveLoadManager::SaveFilePath())) << "nothing was written";
+
+    // Another slot: it stays highlighted, the others grey, the cloud button goes.
+    s.Open();
+    s.Tap(SaveSlots::Box(2));
+    ASSERT_TRUE(s.Shown());
+    EXPECT_EQ(screen->chosenSave, 1);
+    EXPECT_EQ(s.Outline(2), kYellow);
+    EXPECT_EQ(s.Outline(1), kGrey);
+    EXPECT_EQ(s.Outline(3), kGrey);
+    EXPECT_EQ(s.f.Get<kami::Text>(SaveSlots::Box(3) + "/Text")->color, kGrey);
+    EXPECT_FALSE(s.f.Find("/Canvas/SaveSlots/Sheet/CloudBtn")->ActiveSelf());
+
+    // Clearing slot 1 writes the file at once; shown again it is a new save.
+    s.Open();
+    s.Tap(SaveSlots::Box(1) + "/Clear");
+    EXPECT_FALSE(s.Shown());
+    ASSERT_TRUE(std::filesystem::exists(SaveLoadManager::SaveFilePath()));
+    std::ifstream in(SaveLoadManager::SaveFilePath(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    auto stored = SaveLoadManager::Deserialize(bytes);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->otherSaveFiles.size(), 3u);
+    ASSERT_NE(stored->otherSaveFiles[0], nullptr);
+    EXPECT_EQ(stored->otherSaveFiles[0]->playTime.ticks, 0);
+    EXPECT_EQ(stored->otherSaveFiles[1]->consumable[0], 500) << "the other slots are kept";
+    s.Open();
+    EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"), "Create New Save");
+
+    // The back button closes.
+    s.Tap("/Canvas/SaveSlots/Sheet/Back");
+    EXPECT_FALSE(s.Shown());
+}
+
+TEST(SaveSlotScreen, CloudModeStepsThroughTheSlotsSideBySide) {
+    auto live = std::make_shared<PlayerData>();
+    live->otherSaveFiles = {Slot(100, 1, 1, 1), Slot(200, 2, 2, 2), Slot(300, 3, 3, 3)};
+    SaveSlots s(live);
+    ASSERT_TRUE(s.f.ok);
+    auto cloud = std::make_shared<PlayerData>();
+    cloud->otherSaveFiles = {Slot(7, 7, 7, 7), nullptr, Slot(9, 9, 9, 9)};
+    SaveLoadManager::cloudData = cloud;
+    s.Open();
+    s.Tap("/Canvas/SaveSlots/Sheet/CloudBtn");
+    auto* screen = s.f.Get<GetSavesScript>("/Canvas/SaveSlots");
+    ASSERT_TRUE(screen->cloudSavesShowing);
+    EXPECT_EQ(s.Text("/Canvas/SaveSlots/Sheet/Title"), "Select Game Save");
+    EXPECT_EQ(s.Text("/Canvas/SaveSlots/Sheet/CloudBtn/Label"), "Cloud Save");
+    EXPECT_EQ(s.Text("/Canvas/SaveSlots/Sheet/LocalBtn/Label"), "Local Save");
+    EXPECT_FALSE(s.f.Find("/Canvas/SaveSlots/Sheet/Back")->ActiveSelf());
+    EXPECT_FALSE(s.f.Get<kami::Image>(SaveSlots::Box(3) + "/Badge")->Enabled());
+
+    const int order[] = {0, 1, 2, 0};
+    for (int step = 0; step < 4; ++step) {
+        if (step > 0) s.Tap("/Canvas/SaveSlots/Sheet/LocalBtn/Next");
+        const int slot = order[step];
+        EXPECT_EQ(screen->showSaveSlot, slot);
+        EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Badge/Number"), std::to_string(slot + 1)) << step;
+        EXPECT_EQ(s.Text(SaveSlots::Box(2) + "/Badge/Number"), std::to_string(slot + 1)) << step;
+        EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"),
+                  slot == 1 ? "Empty" : GetSavesScript::Summary(cloud->otherSaveFiles[slot].get()));
+        EXPECT_EQ(s.Text(SaveSlots::Box(2) + "/Text"),
+                  GetSavesScript::Summary(live->otherSaveFiles[slot].get()));
+    }
+
+    // Picking and clearing do nothing in cloud mode: no slot of either record changes, nothing is written.
+    screen->ChooseSaveFile(1);
+    EXPECT_EQ(screen->chosenSave, 0);
+    s.Tap(SaveSlots::Box(2) + "/Clear");
+    EXPECT_TRUE(s.Shown());
+    EXPECT_EQ(live->otherSaveFiles[0]->playTime.ticks, 100 * kSecond);
+    EXPECT_EQ(live->otherSaveFiles[1]->playTime.ticks, 200 * kSecond);
+    EXPECT_FALSE(std::filesystem::exists(SaveLoadManager::SaveFilePath()));
+    // Stepping does nothing in local mode.
+    s.Tap("/Canvas/SaveSlots/Sheet/LocalBtn");
+    EXPECT_FALSE(s.Shown());
+    s.Open();
+    EXPECT_FALSE(screen->cloudSavesShowing);
+    screen->UpdateShowSaveSlots();
+    EXPECT_EQ(screen->showSaveSlot, 0);
+    EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"), GetSavesScript::Summary(live->otherSaveFiles[0].get()));
+}
