@@ -8,9 +8,11 @@
 #include "platform/net/Network.h"
 #include "platform/os/OsServices.h"
 #include "platform/services/ExpansionFiles.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "services/WriteDebug.h"
 #include "startup/LanguageSetting.h"
 #include "startup/ObbDownloader.h"
 
@@ -50,6 +52,9 @@ std::string ObbDetectGoogle::PercentText(float ratio) {
 }
 
 void ObbDetectGoogle::Awake() {
+    // A development run may ask for the debug log, which the shipped screens do not carry.
+    if (kami::Settings::GetBool("debug.log") && !GetNode()->GetComponent<WriteDebug>())
+        GetNode()->AddComponent<WriteDebug>();
     probe = kami::MakeConnectivityProbe();
     probe->OnCompleted([this](kami::HttpRequest& r) {
         if (!r.IsError()) internetConnection = true;
@@ -203,9 +208,18 @@ void ObbDetectGoogle::OnFetchEnded(bool ok) {
     if (percentageBar) percentageBar->fillAmount = 1;
     if (percentageText) percentageText->text = PercentText(1);
     if (descriptionText) descriptionText->text = Word(0);
+    Show(obbDownloadingText, false);
     // The platform brings the game back to the foreground after its fetch; here the restart is
-    // that return.
-    if (needsExpand) Reset();
+    // that return, once the player has seen the download complete.
+    if (needsExpand) {
+        restartPending = true;
+        StartRoutine(RestartSoon());
+    }
+}
+
+kami::Routine ObbDetectGoogle::RestartSoon() {
+    co_await kami::WaitForSecondsRealtime{1.5f};
+    Reset();
 }
 
 kami::Routine ObbDetectGoogle::CheckInternetDownload() {
@@ -242,7 +256,8 @@ void ObbDetectGoogle::FixedUpdate() {
         if (percentageText) percentageText->text = PercentText(d.PercentageDone());
     } else if (percentageBar && percentageBar->fillAmount >= 1) {
         if (descriptionText && descriptionText->text != Word(0)) descriptionText->text = Word(0);
-        Show(downloadingGO.Get(), false);
+        // Until the restart the player reads that the download is complete.
+        if (!restartPending) Show(downloadingGO.Get(), false);
     }
 }
 

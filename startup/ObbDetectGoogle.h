@@ -45,6 +45,7 @@ public:
 
     // ---- runtime
     bool internetConnection = false;
+    bool restartPending = false;
 
     void Awake() override;
     void Start() override;
@@ -68,6 +69,7 @@ public:
 private:
     kami::Routine CheckInternetDownload();
     kami::Routine Shake(kami::Node* tr);
+    kami::Routine RestartSoon();
     void BeginFetch();
     void OnFetchEnded(bool ok);
     void ShowNoInternet();
