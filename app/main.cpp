@@ -1,5 +1,11 @@
+#include "app/BuildInfo.h"
 #include "core/NewGameManager.h"
 #include "platform/app/App.h"
+#ifdef __ANDROID__
+#include "platform/android/AndroidOs.h"
+
+#include <SDL_main.h> // the activity calls SDL_main in libmain.so
+#endif
 #include "platform/app/CommandLine.h"
 #include "platform/app/Scenario.h"
 #include "platform/audio/AudioSystem.h"
@@ -110,15 +116,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("kamishibai %s\n", KAMISHIBAI_VERSION);
+        std::printf("%s\n", VersionLine().c_str());
         return 0;
     }
+#ifdef __ANDROID__
+    kami::android::InstallPlatform(options.settings);
+#else
     // Where there is no display the game runs as it does headless.
     if (!options.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !options.checkContent) {
         std::fprintf(stderr, "kamishibai: no display; running without a window\n");
         options.headless = true;
     }
+#endif
     if (!options.contentDir.empty()) kami::Assets::SetContentRoot(options.contentDir);
     kami::Settings::Initialize(kami::Assets::ContentRoot() / "settings.yaml", options.settings);
     kami::ContentLoader::RegisterAssetKinds();

@@ -215,6 +215,14 @@ const std::string& LanguageSetting::FontFamily() {
     return language == Language::Chinese ? chinese : japanese;
 }
 
+void LanguageSetting::SetLabel(const kami::Ref<kami::Text>& label,
+                               const std::vector<std::string>& perLanguage) {
+    const int i = languageInt;
+    if (kami::Text* t = label.Get())
+        if (i >= 0 && i < static_cast<int>(perLanguage.size()))
+            t->text = perLanguage[static_cast<std::size_t>(i)];
+}
+
 KAMI_REGISTER_TYPES {
     kami::Text::SetDefaultFamilyChooser(&LanguageSetting::FontFamily);
     kami::RegisterEnum<LanguageSetting::Language>("LanguageSetting.Language");

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kami {
 class Animator;
@@ -60,6 +61,10 @@ public:
     // Chinese face for Chinese, the Japanese face for English and Japanese. Installed as the text
     // widgets' chooser, so whoever sets the language, the faces follow.
     [[nodiscard]] static const std::string& FontFamily();
+
+    // Puts the current language's entry of a per-language list (English, Chinese, Japanese) into
+    // `label`; a list without that entry, or no label, leaves it as it is.
+    static void SetLabel(const kami::Ref<kami::Text>& label, const std::vector<std::string>& perLanguage);
 
     void SetLanguage(int dir);
     void ConsentYes();

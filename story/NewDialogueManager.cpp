@@ -12,6 +12,7 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextLayout.h"
@@ -443,15 +444,38 @@ void NewDialogueManager::ReadMonologue(const std::vector<kami::Ref<DialogueScrip
 
 // ---- per frame ----------------------------------------------------------------------------------
 
-void NewDialogueManager::Update() {
-    if (!useScreenTap || !GetNode()->ActiveInHierarchy() || dialogues.empty() || typing) return;
+bool NewDialogueManager::ScreenTapAdvances() const {
+    if (!useScreenTap || !GetNode()->ActiveInHierarchy() || dialogues.empty() || typing) return false;
     if (NewGameManager* gm = NewGameManager::instance.Get())
-        if (NewNotify* box = gm->notifyScript.Get(); box && box->IsShown()) return;
+        if (NewNotify* box = gm->notifyScript.Get(); box && box->IsShown()) return false;
     // While a scene animation holds the dialogue (pauseClick), a tap is the scene's: it hides the
     // bubble, and the dialogue goes on when the animation has played through.
     if (!individualDialogue && NewSceneScript::playingScene)
-        if (NewSceneScript* scene = NewGameManager::currentScene.Get(); scene && scene->pauseClick) return;
-    if (kami::Input::PointerPressedThisFrame()) NextDialogue();
+        if (NewSceneScript* scene = NewGameManager::currentScene.Get(); scene && scene->pauseClick)
+            return false;
+    return true;
+}
+
+// The next-line key does what a tap does: on the next button when that button would take the tap
+// (shown, interactable, nothing over it), else on the screen when the dialogue reads screen taps.
+void NewDialogueManager::TakeNextLine() {
+    if (!kami::Input::ActionPressedThisFrame(kami::InputAction::NextLine)) return;
+    if (!GetNode()->ActiveInHierarchy() || dialogues.empty()) return;
+    kami::Button* button = dialogueButton.Get();
+    kami::EventSystem* events = kami::EventSystem::Current();
+    if (button && events && events->AcceptsTap(*button->GetNode())) {
+        kami::Input::ConsumeAction(kami::InputAction::NextLine);
+        kami::Input::ConsumeAction(kami::InputAction::Submit);
+        events->Tap(*button->GetNode());
+    } else if (ScreenTapAdvances()) {
+        kami::Input::ConsumeAction(kami::InputAction::NextLine);
+        NextDialogue();
+    }
+}
+
+void NewDialogueManager::Update() {
+    TakeNextLine();
+    if (ScreenTapAdvances() && kami::Input::PointerPressedThisFrame()) NextDialogue();
 }
 
 // `typing` is shared by every presenter: one that goes away while its own typewriter or monologue

@@ -88,6 +88,8 @@ public:
     void OnDisable() override;
 
 private:
+    [[nodiscard]] bool ScreenTapAdvances() const;
+    void TakeNextLine();
     void RecordBubbleRest();
     bool bubbleRestRecorded = false;
     void SetDialogueBtn(bool b, bool setSkipBtn);

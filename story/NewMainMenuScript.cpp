@@ -30,12 +30,6 @@ const char* const kAnimNames[] = {
     "RollUp",    "RollDown",  "ShowSettings", "HideSettings", "ToShowStoryReverse", "ShowCredits",
     "EnterStory"};
 
-void Set(const kami::Ref<kami::Text>& label, const std::vector<std::string>& list) {
-    const int i = LanguageSetting::languageInt;
-    if (kami::Text* t = label.Get())
-        if (i >= 0 && i < static_cast<int>(list.size())) t->text = list[static_cast<std::size_t>(i)];
-}
-
 void Show(const kami::Ref<kami::Node>& n, bool on) {
     if (kami::Node* node = n.Get()) node->SetActive(on);
 }
@@ -159,21 +153,22 @@ void NewMainMenuScript::FillLabels() {
 }
 
 void NewMainMenuScript::CheckAllText() {
-    Set(startTxt, startStr);
-    Set(subtitleTxt, subtitleStr);
-    Set(storyTxt, storyStr);
-    Set(archiveTxt, archiveStr);
-    Set(archiveTitleTxt, archiveTitleStr);
-    Set(settingsTxt, settingsStr);
-    Set(settingTitleTxt, settingsStr);
-    Set(settingsLanguageTxt, languageStr);
+    LanguageSetting::SetLabel(startTxt, startStr);
+    LanguageSetting::SetLabel(subtitleTxt, subtitleStr);
+    LanguageSetting::SetLabel(storyTxt, storyStr);
+    LanguageSetting::SetLabel(archiveTxt, archiveStr);
+    LanguageSetting::SetLabel(archiveTitleTxt, archiveTitleStr);
+    LanguageSetting::SetLabel(settingsTxt, settingsStr);
+    LanguageSetting::SetLabel(settingTitleTxt, settingsStr);
+    LanguageSetting::SetLabel(settingsLanguageTxt, languageStr);
     // The same reading as the settings panel's: above 0 is on.
-    Set(settingsVibrateTxt, kami::Preferences::GetInt("Vibrate", 1) > 0 ? vibrateStr : vibrateOffStr);
-    Set(settingsCreditsTxt, creditsStr);
-    Set(settingsRateTxt, rateStr);
-    Set(donateTxt, ssStr);
-    Set(backToMMTxt, backToMMStr);
-    Set(hintsTxt, HintManager::hintsEnabled ? hintsONStr : hintsOFFStr);
+    LanguageSetting::SetLabel(settingsVibrateTxt,
+                              kami::Preferences::GetInt("Vibrate", 1) > 0 ? vibrateStr : vibrateOffStr);
+    LanguageSetting::SetLabel(settingsCreditsTxt, creditsStr);
+    LanguageSetting::SetLabel(settingsRateTxt, rateStr);
+    LanguageSetting::SetLabel(donateTxt, ssStr);
+    LanguageSetting::SetLabel(backToMMTxt, backToMMStr);
+    LanguageSetting::SetLabel(hintsTxt, HintManager::hintsEnabled ? hintsONStr : hintsOFFStr);
     const bool chinese = LanguageSetting::language == LanguageSetting::Language::Chinese;
     if (titleImg) titleImg->sprite = chinese ? titleSpriteCN : titleSpriteEN;
     if (titleGlowImg) titleGlowImg->sprite = chinese ? titleSpriteGoldCN : titleSpriteGoldEN;

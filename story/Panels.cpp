@@ -9,12 +9,6 @@
 
 namespace {
 
-void Set(const kami::Ref<kami::Text>& label, const std::vector<std::string>& list) {
-    const int i = LanguageSetting::languageInt;
-    if (kami::Text* t = label.Get())
-        if (i >= 0 && i < static_cast<int>(list.size())) t->text = list[static_cast<std::size_t>(i)];
-}
-
 void Show(const kami::Ref<kami::Node>& n, bool on) {
     if (kami::Node* node = n.Get()) node->SetActive(on);
 }
@@ -45,16 +39,16 @@ void NewSettingsScrip::Start() {
 }
 
 void NewSettingsScrip::SetCreditsTexts() {
-    Set(settingsTitleTxt, creditsGO && creditsGO->ActiveSelf() ? credits : settings);
-    Set(settingsRateTxt, rate);
-    Set(createdByTxt, createdBy);
-    Set(artByTxt, artBy);
-    Set(musicByTxt, musicBy);
-    Set(translatedJPTxt, translationJPOnly);
-    Set(createdByNameTxt, createdByName);
-    Set(artByNameTxt, artByName);
-    Set(musicByNameTxt, musicByName);
-    Set(translatedJPNameTxt, translatedJPName);
+    LanguageSetting::SetLabel(settingsTitleTxt, creditsGO && creditsGO->ActiveSelf() ? credits : settings);
+    LanguageSetting::SetLabel(settingsRateTxt, rate);
+    LanguageSetting::SetLabel(createdByTxt, createdBy);
+    LanguageSetting::SetLabel(artByTxt, artBy);
+    LanguageSetting::SetLabel(musicByTxt, musicBy);
+    LanguageSetting::SetLabel(translatedJPTxt, translationJPOnly);
+    LanguageSetting::SetLabel(createdByNameTxt, createdByName);
+    LanguageSetting::SetLabel(artByNameTxt, artByName);
+    LanguageSetting::SetLabel(musicByNameTxt, musicByName);
+    LanguageSetting::SetLabel(translatedJPNameTxt, translatedJPName);
 }
 
 void NewSettingsScrip::SetCreditsSize() {
@@ -65,12 +59,12 @@ void NewSettingsScrip::SetCreditsSize() {
 
 void NewSettingsScrip::CheckAllSettings() {
     SetCreditsTexts();
-    Set(settingsLanguageTxt, language);
+    LanguageSetting::SetLabel(settingsLanguageTxt, language);
     hasVibrate = kami::Preferences::GetInt("Vibrate", 1);
     // Above 0 is on and anything else off, as the dialogue lines read it (a stored 0 included).
-    Set(settingsVibrateTxt, hasVibrate > 0 ? vibrate : vibrateOff);
+    LanguageSetting::SetLabel(settingsVibrateTxt, hasVibrate > 0 ? vibrate : vibrateOff);
     const bool hints = kami::Preferences::GetInt("Hints", 0) == 1;
-    Set(settingsHintTxt, hints ? hintsOn : hintsOff);
+    LanguageSetting::SetLabel(settingsHintTxt, hints ? hintsOn : hintsOff);
     HintManager::hintsEnabled = hints;
 }
 
@@ -90,20 +84,20 @@ void NewSettingsScrip::CloseSettings() {
 void NewSettingsScrip::OpenCredits() {
     Show(creditsGO, true);
     Show(settingsGO, false);
-    Set(settingsTitleTxt, credits);
+    LanguageSetting::SetLabel(settingsTitleTxt, credits);
     if (NewMainMenuScript* mm = mmScipt.Get()) mm->SetAnim(NewMainMenuScript::AnimName::ShowCredits, 0.25f);
 }
 
 void NewSettingsScrip::CloseCredits() {
     Show(creditsGO, false);
     Show(settingsGO, true);
-    Set(settingsTitleTxt, settings);
+    LanguageSetting::SetLabel(settingsTitleTxt, settings);
 }
 
 void NewSettingsScrip::EnableHintsMode() {
     HintManager::hintsEnabled = !HintManager::hintsEnabled;
     kami::Preferences::SetInt("Hints", HintManager::hintsEnabled ? 1 : 0);
-    Set(settingsHintTxt, HintManager::hintsEnabled ? hintsOn : hintsOff);
+    LanguageSetting::SetLabel(settingsHintTxt, HintManager::hintsEnabled ? hintsOn : hintsOff);
 }
 
 void NewSettingsScrip::EnableVibrate() {
@@ -111,11 +105,11 @@ void NewSettingsScrip::EnableVibrate() {
     if (hasVibrate > 0) {
         kami::Preferences::SetInt("Vibrate", -1);
         hasVibrate = -1;
-        Set(settingsVibrateTxt, vibrateOff);
+        LanguageSetting::SetLabel(settingsVibrateTxt, vibrateOff);
     } else {
         kami::Preferences::SetInt("Vibrate", 1);
         hasVibrate = 1;
-        Set(settingsVibrateTxt, vibrate);
+        LanguageSetting::SetLabel(settingsVibrateTxt, vibrate);
     }
     hasVibrate = kami::Preferences::GetInt("Vibrate", 1);
 }
@@ -125,7 +119,7 @@ void NewSettingsScrip::ChangeLanguage() {
     const int current = static_cast<int>(LanguageSetting::language);
     LanguageSetting::SetCurrent(current < n - 1 ? current + 1 : 0);
     kami::Preferences::SetInt("Language", LanguageSetting::languageInt);
-    Set(settingsLanguageTxt, language);
+    LanguageSetting::SetLabel(settingsLanguageTxt, language);
     SetCreditsTexts();
     if (NewMainMenuScript* mm = mmScipt.Get()) {
         mm->CheckAllText();

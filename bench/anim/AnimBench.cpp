@@ -1,3 +1,4 @@
+#include "bench/support/Allocations.h"
 #include "platform/anim/AnimationLoader.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/anim/Animator.h"
@@ -6,31 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
-
-// Every heap allocation of the process is counted, so the benchmark can show that a steady
-// animated frame allocates nothing. Not under AddressSanitizer, which owns the allocator.
-static std::atomic<long> allocations{0};
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ANIM_BENCH_NO_COUNT 1
-#endif
-#endif
-#ifndef ANIM_BENCH_NO_COUNT
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#endif
 
 namespace {
 
@@ -104,11 +81,11 @@ void BM_FrameOf200Animators(benchmark::State& state) {
         animators[i]->SetTrigger("swap");
     engine.Step(1.0 / 60.0);
 
-    const long before = allocations.load();
+    const long before = kami::bench::Allocations();
     for (auto _ : state)
         engine.Step(1.0 / 60.0);
     state.counters["allocs/frame"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(kami::bench::Allocations() - before) / static_cast<double>(state.iterations());
     state.counters["animators"] = 200;
 }
 BENCHMARK(BM_FrameOf200Animators)->Unit(benchmark::kMicrosecond);

@@ -1,3 +1,4 @@
+#include "bench/support/Allocations.h"
 #include "minigames/NoteGame.h"
 #include "minigames/PitchTracker.h"
 #include "platform/audio/AudioSource.h"
@@ -7,24 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
-
-// Every heap allocation of the process is counted, so the benchmarks show what a frame allocates.
-static std::atomic<long> allocations{0};
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -70,11 +55,10 @@ void BM_OneAnalysis(benchmark::State& state) {
     Scene scene(0);
     for (int i = 0; i < 10; ++i)
         scene.engine.Step(1.0 / 60.0);
-    const long before = allocations.load();
+    const long before = kami::bench::Allocations();
     for (auto _ : state)
         scene.tracker->AnalyzeSound();
-    state.counters["allocations_per_analysis"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocations_per_analysis"] = kami::bench::AllocationsPerIteration(before, state);
 }
 BENCHMARK(BM_OneAnalysis)->Unit(benchmark::kMicrosecond);
 
@@ -84,11 +68,10 @@ void BM_FrameWith64Notes(benchmark::State& state) {
     Scene scene(1);
     while (scene.tracker->LiveNotes() < PitchTracker::maxLiveNotes)
         scene.engine.Step(1.0 / 60.0);
-    const long before = allocations.load();
+    const long before = kami::bench::Allocations();
     for (auto _ : state)
         scene.engine.Step(1.0 / 60.0);
-    state.counters["allocations_per_frame"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocations_per_frame"] = kami::bench::AllocationsPerIteration(before, state);
     state.counters["live_notes"] = scene.tracker->LiveNotes();
 }
 BENCHMARK(BM_FrameWith64Notes)->Unit(benchmark::kMicrosecond);

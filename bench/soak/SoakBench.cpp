@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -81,9 +82,16 @@ int main(int argc, char** argv) {
         }
         const kami::ProcessStats stats = kami::ReadProcessStats();
         if (cycle == 1) first = stats.residentMiB;
-        if (cycle == 1 || cycle % 10 == 0 || cycle == cycles)
-            std::printf("cycle %ld: %.1f MiB resident (peak %.1f MiB), %.1f CPU s so far\n", cycle,
-                        stats.residentMiB, stats.peakResidentMiB, stats.cpuSeconds);
+        if (cycle == 1 || cycle % 10 == 0 || cycle == cycles) {
+            // What the allocator hands out against what it holds: a rise in the first is memory
+            // kept, a rise in the second alone is memory freed but not given back.
+            const struct mallinfo2 heap = ::mallinfo2();
+            std::printf("cycle %ld: %.1f MiB resident (peak %.1f MiB), heap %.1f MiB in use of %.1f MiB, "
+                        "%.1f CPU s so far\n",
+                        cycle, stats.residentMiB, stats.peakResidentMiB,
+                        static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20),
+                        static_cast<double>(heap.arena + heap.hblkhd) / (1 << 20), stats.cpuSeconds);
+        }
         if (cycle == cycles) {
             const double growth = first > 0 ? (stats.residentMiB - first) / first * 100 : 0;
             std::printf("after cycle 1: %.1f MiB, after cycle %ld: %.1f MiB (%+.1f %%)\n", first, cycle,

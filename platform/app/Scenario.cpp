@@ -9,8 +9,10 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputMap.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/RectGeometry.h"
 
 #include <yaml-cpp/yaml.h>
@@ -122,6 +124,14 @@ private:
             return Compare(actual, y, "");
         }
         if (y["pixels"]) return Pixels(y);
+        if (y["focus"]) {
+            // The button keys and controllers act on (null: none, or the focus is not shown).
+            EventSystem* events = EventSystem::Current();
+            Node* f = events && events->FocusShown() ? events->Focused() : nullptr;
+            const std::string want = y["focus"].IsNull() ? "null" : y["focus"].Scalar();
+            const std::string at = f ? f->Path() : "null";
+            return at == want ? "" : at;
+        }
         // A stored preference; a missing key reads as null.
         if (y["pref"]) {
             const std::string key = y["pref"].Scalar();
@@ -132,7 +142,7 @@ private:
             }
             return Compare(actual, y, "");
         }
-        if (!y["node"]) throw StepFailure{"a condition needs node:, value:, pref: or pixels:"};
+        if (!y["node"]) throw StepFailure{"a condition needs node:, value:, pref:, focus: or pixels:"};
         const std::string path = y["node"].Scalar();
         if (y["exists"]) {
             bool want = y["exists"].as<bool>();
@@ -379,6 +389,38 @@ void Runner::Run(const YAML::Node& step) {
     } else if (kind == "back") {
         Input::FeedBack();
         Frames(1);
+    } else if (kind == "key" || kind == "key-down" || kind == "key-up") {
+        // "Space", "Alt+Return", "Shift+Tab": the window's key names, modifiers before a +.
+        std::string name = arg.Scalar();
+        InputMap::Modifiers mods;
+        for (auto plus = name.find('+'); plus != std::string::npos && plus + 1 < name.size();
+             plus = name.find('+')) {
+            const std::string mod = name.substr(0, plus);
+            if (mod == "Alt")
+                mods.alt = true;
+            else if (mod == "Ctrl")
+                mods.ctrl = true;
+            else if (mod == "Shift")
+                mods.shift = true;
+            else
+                throw StepFailure{"unknown modifier " + mod + " (Alt, Ctrl, Shift)"};
+            name = name.substr(plus + 1);
+        }
+        if (kind != "key-up" && !InputMap::FeedKey(name, true, false, mods))
+            throw StepFailure{"the game does nothing with the key " + name};
+        if (kind == "key") Frames(1);
+        if (kind != "key-down") InputMap::FeedKey(name, false, false, mods);
+        Frames(1);
+    } else if (kind == "button") {
+        const std::string name = arg.Scalar();
+        if (!InputMap::FeedControllerButton(name, true))
+            throw StepFailure{"the game does nothing with the controller button " + name};
+        Frames(1);
+        InputMap::FeedControllerButton(name, false);
+        Frames(1);
+    } else if (kind == "wheel") {
+        InputMap::FeedWheel(arg.as<float>());
+        Frames(1);
     } else if (kind == "expect") {
         std::string found = Check(arg);
         if (!found.empty()) throw StepFailure{"found " + found};
@@ -396,8 +438,8 @@ void Runner::Run(const YAML::Node& step) {
     } else {
         throw StepFailure{
             "unknown step \"" + kind +
-            "\" (frames, repeat, seconds, until, tap, tap-at, drag, two-finger-tap, back, expect, "
-            "measure, screenshot)"};
+            "\" (frames, repeat, seconds, until, tap, tap-at, drag, two-finger-tap, back, key, key-down, "
+            "key-up, button, wheel, expect, measure, screenshot)"};
     }
 }
 

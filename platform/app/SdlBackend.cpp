@@ -1,6 +1,10 @@
 #include "platform/app/SdlBackend.h"
 
 #include "platform/app/ProcessStats.h"
+#include "platform/app/SdlInput.h"
+#include "platform/app/WindowPlacement.h"
+
+#include "platform/content/Assets.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -9,6 +13,7 @@
 #include "platform/render/Renderer.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +34,21 @@ void ParseSize(const std::string& text, int& w, int& h) {
     if (r1.ec == std::errc{} && r2.ec == std::errc{} && pw >= 16 && ph >= 16) w = pw, h = ph;
 }
 
+// The game's icon for the window's title bar and the task switcher, rasterised from the content's
+// picture. A missing or broken picture leaves the system's default icon.
+void SetWindowIcon(SDL_Window* window) {
+    const auto file = Assets::ContentRoot() / "sprites" / "icon" / "kamishibai.svg";
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    SDL_Surface* icon = rw ? IMG_LoadSizedSVG_RW(rw, 128, 128) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!icon) {
+        LogWarning("no window icon: cannot rasterise " + file.string());
+        return;
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 } // namespace
 
 SdlBackend::SdlBackend(const AppOptions& o) : options(o) {}
@@ -46,14 +66,18 @@ bool SdlBackend::Open(Engine& e) {
         return false;
     }
     sdlStarted = true;
-    int w = defaultWidth, h = defaultHeight;
-    ParseSize(options.size, w, h);
-    window = SDL_CreateWindow("Davodedere Zada", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    placement = WindowPlacement::Load(defaultWidth, defaultHeight);
+    int w = placement.width, h = placement.height;
+    ParseSize(options.size, w, h); // the command line wins over the remembered size
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (placement.hasPosition && OnADisplay(placement.x, placement.y, w, h)) x = placement.x, y = placement.y;
+    window = SDL_CreateWindow("Davodedere Zada", x, y, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         LogError(std::string("cannot open the window: ") + SDL_GetError());
         return false;
     }
+    SetWindowIcon(window);
+    if (placement.fullscreen) SetFullscreen(true);
     // Measured on machines without a GPU, the software renderer costs a fraction of GL on a
     // software rasteriser per frame; accelerated is there for real GPUs.
     bool accelerated = options.renderer == "accelerated";
@@ -84,6 +108,7 @@ bool SdlBackend::Open(Engine& e) {
     LogInfo(std::string("drawing with the ") + info.name + " renderer" +
             (software ? (throughGl ? ", the window surface through GL" : ", the window surface without GL")
                       : ""));
+    desktopInput = std::make_unique<SdlInput>();
     renderer = std::make_unique<Renderer>(sdl);
     devGui = std::make_unique<DevGui>(*renderer, window);
     UpdateGameArea(e);
@@ -131,6 +156,10 @@ bool SdlBackend::PumpEvents(Engine& e) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESIZED:
                 UpdateGameArea(e);
+                RememberPlacement();
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+                RememberPlacement();
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
                 dirty = true;
@@ -172,6 +201,7 @@ bool SdlBackend::PumpEvents(Engine& e) {
             break;
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+            ShowCursorAgain();
             Input::FeedPointerMove(ToScreen(ev.motion.x, ev.motion.y));
             break;
         case SDL_FINGERDOWN:
@@ -200,15 +230,75 @@ bool SdlBackend::PumpEvents(Engine& e) {
             }
             break;
         }
-        case SDL_KEYDOWN:
-            if (!ev.key.repeat && (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK))
-                Input::FeedBack();
-            break;
         default:
+            if (desktopInput) desktopInput->Handle(ev);
             break;
         }
     }
+    if (Input::TakeToggleFullscreen()) SetFullscreen(!fullscreen);
+    HideIdleCursor();
     return keepRunning;
+}
+
+// ---- the window's geometry --------------------------------------------------------------------
+
+bool SdlBackend::OnADisplay(int x, int y, int w, int h) {
+    // At least a corner's worth of the title bar on some display, or the window opens centred.
+    const SDL_Rect want{x, y, std::min(w, 64), std::min(h, 32)};
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_HasIntersection(&want, &bounds)) return true;
+    }
+    return false;
+}
+
+void SdlBackend::SetFullscreen(bool on) {
+    // A window the size of the desktop, without a change of video mode.
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        LogWarning(std::string("cannot change to fullscreen: ") + SDL_GetError());
+        return;
+    }
+    fullscreen = on;
+    lastPointerMotion = SDL_GetTicks64();
+    // The resizes of the change itself arrive later; they are not the player's window.
+    settleUntil = SDL_GetTicks64() + 500;
+    if (!on) {
+        SDL_ShowCursor(SDL_ENABLE);
+        cursorHidden = false;
+        if (placement.width > 0 && placement.height > 0)
+            SDL_SetWindowSize(window, placement.width, placement.height);
+        if (placement.hasPosition) SDL_SetWindowPosition(window, placement.x, placement.y);
+    }
+    placement.fullscreen = on;
+    placement.Store();
+    if (engine) UpdateGameArea(*engine);
+}
+
+void SdlBackend::RememberPlacement() {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    // Only a plain window's geometry is the player's; fullscreen and maximised are states of it.
+    if (!fullscreen && SDL_GetTicks64() >= settleUntil &&
+        !(flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) {
+        SDL_GetWindowPosition(window, &placement.x, &placement.y);
+        SDL_GetWindowSize(window, &placement.width, &placement.height);
+        placement.hasPosition = true;
+    }
+    placement.fullscreen = fullscreen;
+    placement.Store();
+}
+
+void SdlBackend::ShowCursorAgain() {
+    lastPointerMotion = SDL_GetTicks64();
+    if (cursorHidden) SDL_ShowCursor(SDL_ENABLE);
+    cursorHidden = false;
+}
+
+void SdlBackend::HideIdleCursor() {
+    constexpr std::uint64_t kIdleMs = 3000;
+    if (fullscreen && !cursorHidden && SDL_GetTicks64() - lastPointerMotion >= kIdleMs) {
+        SDL_ShowCursor(SDL_DISABLE);
+        cursorHidden = true;
+    }
 }
 
 void SdlBackend::Present(Engine& world) {
@@ -278,6 +368,7 @@ bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
 
 void SdlBackend::Close() {
     devGui.reset();
+    desktopInput.reset();
     renderer.reset();
     if (sdl) SDL_DestroyRenderer(sdl);
     if (window) SDL_DestroyWindow(window);

@@ -2,6 +2,7 @@
 
 #include "platform/app/Backend.h"
 #include "platform/app/CommandLine.h"
+#include "platform/app/WindowPlacement.h"
 #include "platform/engine/Math.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace kami {
 
 class Renderer;
 class DevGui;
+class SdlInput;
 
 // The desktop (and later Android) window: SDL2, portrait, resizable. The game's area keeps at
 // most the reference aspect: a window wider than 9:16 shows bars at the sides, a taller one
@@ -44,12 +46,18 @@ public:
     // Frames actually presented (the rest were unchanged).
     [[nodiscard]] std::int64_t PresentedFrames() const override { return presented; }
     [[nodiscard]] double FirstPresentAt() const override { return firstPresentAt; }
+    [[nodiscard]] bool Fullscreen() const { return fullscreen; }
 
     static constexpr int defaultWidth = 540, defaultHeight = 960;
 
 private:
     void UpdateGameArea(Engine& engine);
     Vector2 ToScreen(float windowX, float windowY) const;
+    [[nodiscard]] static bool OnADisplay(int x, int y, int w, int h);
+    void SetFullscreen(bool on);
+    void RememberPlacement();
+    void ShowCursorAgain();
+    void HideIdleCursor();
 
     AppOptions options;
     Engine* engine = nullptr;
@@ -57,6 +65,12 @@ private:
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<DevGui> devGui;
+    std::unique_ptr<SdlInput> desktopInput;
+    WindowPlacement placement;
+    bool fullscreen = false;
+    bool cursorHidden = false;
+    std::uint64_t lastPointerMotion = 0;
+    std::uint64_t settleUntil = 0;
     bool vsync = false;
     bool software = false;
     std::vector<SDL_Rect> windowRects;

@@ -71,16 +71,21 @@ void Assets::SetContentRoot(const fs::path& root) {
 }
 
 fs::path Assets::DefaultContentRoot() {
-    // Next to the binary when installed, else the source tree's.
+    // Installed, the content is <prefix>/share/kamishibai/content beside <prefix>/bin/kamishibai;
+    // otherwise the source tree the program was built from. Never the current directory.
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n > 0) {
         buf[n] = 0;
-        fs::path installed = fs::path(buf).parent_path() / "content";
+        fs::path installed = InstalledContentRoot(buf);
         std::error_code ec;
         if (fs::is_directory(installed, ec)) return installed;
     }
     return fs::path(KAMISHIBAI_SOURCE_DIR) / "content";
+}
+
+fs::path Assets::InstalledContentRoot(const fs::path& executable) {
+    return executable.parent_path().parent_path() / "share" / "kamishibai" / "content";
 }
 
 const fs::path& Assets::ContentRoot() {

@@ -33,8 +33,12 @@ public:
 
     static void SetContentRoot(const std::filesystem::path& root);
     [[nodiscard]] static const std::filesystem::path& ContentRoot();
-    // The content shipped with the game (the source tree's content/ unless installed elsewhere).
+    // The content shipped with the game: the installed content of the running program when there is
+    // one, else the source tree's content/.
     [[nodiscard]] static std::filesystem::path DefaultContentRoot();
+    // Where an installed program finds its content: <prefix>/share/kamishibai/content for
+    // <prefix>/bin/<program>.
+    [[nodiscard]] static std::filesystem::path InstalledContentRoot(const std::filesystem::path& executable);
     static void ClearCache();
 
     // What the facade uses: the loaders, the content root and the loaded assets.

@@ -12,12 +12,6 @@
 namespace kami {
 namespace {
 
-bool AllowedLink(std::string_view url) {
-    for (std::string_view scheme : {"https://", "http://", "market://"})
-        if (url.rfind(scheme, 0) == 0 && url.size() > scheme.size()) return true;
-    return false;
-}
-
 std::unique_ptr<OsServices>& Current() {
     static std::unique_ptr<OsServices> current = std::make_unique<DesktopOs>();
     return current;
@@ -30,6 +24,12 @@ OsServices& Os::Get() {
 }
 void Os::Install(std::unique_ptr<OsServices> services) {
     if (services) Current() = std::move(services);
+}
+
+bool AllowedLink(std::string_view url) {
+    for (std::string_view scheme : {"https://", "http://", "market://"})
+        if (url.rfind(scheme, 0) == 0 && url.size() > scheme.size()) return true;
+    return false;
 }
 
 std::string FileNameSafe(std::string_view text) {

@@ -51,6 +51,9 @@ public:
     static void Install(std::unique_ptr<OsServices> services);
 };
 
+// Whether a link may be opened: http, https and market addresses only.
+[[nodiscard]] bool AllowedLink(std::string_view url);
+
 // Only letters, digits, '.', '-' and '_' survive; anything else becomes '_'. For names built
 // from values the system reports (the device model in an upload's file name).
 [[nodiscard]] std::string FileNameSafe(std::string_view text);

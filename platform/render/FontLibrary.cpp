@@ -34,8 +34,8 @@ FontLibrary::FontLibrary(SDL_Renderer* r) : renderer(r) {
 }
 
 FontLibrary::~FontLibrary() {
-    for (auto& [key, font] : open)
-        if (font) TTF_CloseFont(font);
+    for (auto& f : faces)
+        if (f.font) TTF_CloseFont(f.font);
     for (auto& p : pages)
         SDL_DestroyTexture(p.texture);
 }
@@ -89,30 +89,43 @@ FontLibrary::Chain& FontLibrary::ChainFor(int primary) {
 }
 
 TTF_Font* FontLibrary::Open(int face, int size) {
-    auto key = std::make_pair(face, size);
-    if (auto it = open.find(key); it != open.end()) return it->second;
-    TTF_Font* font = nullptr;
     Face& f = faces[face];
-    if (!f.broken && TtfReady()) {
-        font = TTF_OpenFontIndex(f.file.c_str(), size, f.index);
-        if (!font) {
-            f.broken = true;
-            Log::Once("fontfile:" + f.file, LogLevel::Warning,
-                      "cannot open font " + f.file + ": " + TTF_GetError());
-        } else {
-            TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    if (f.font) {
+        if (f.size != size) {
+            if (TTF_SetFontSize(f.font, size) != 0) {
+                Log::Once("fontsize:" + f.file + ":" + std::to_string(size), LogLevel::Warning,
+                          "cannot set font " + f.file + " to " + std::to_string(size) +
+                              " px: " + TTF_GetError());
+                return nullptr;
+            }
+            f.size = size;
         }
+        return f.font;
     }
-    open[key] = font;
-    return font;
+    if (f.broken || !TtfReady()) return nullptr;
+    f.font = TTF_OpenFontIndex(f.file.c_str(), size, f.index);
+    if (!f.font) {
+        f.broken = true;
+        Log::Once("fontfile:" + f.file, LogLevel::Warning,
+                  "cannot open font " + f.file + ": " + TTF_GetError());
+        return nullptr;
+    }
+    TTF_SetFontHinting(f.font, TTF_HINTING_LIGHT);
+    f.size = size;
+    return f.font;
+}
+
+TTF_Font* FontLibrary::OpenAnySize(int face) {
+    Face& f = faces[face];
+    return f.font ? f.font : Open(face, 16);
 }
 
 int FontLibrary::FaceOf(Chain& chain, char32_t c) {
     if (auto it = chain.faceOf.find(c); it != chain.faceOf.end()) return chain.faces[it->second];
     int chosen = 0;
     for (std::size_t i = 0; i < chain.faces.size(); ++i) {
-        // Coverage does not depend on the size; any opened size answers.
-        TTF_Font* font = Open(chain.faces[i], 16);
+        // Coverage does not depend on the size; whatever size the face is at answers.
+        TTF_Font* font = OpenAnySize(chain.faces[i]);
         if (font && TTF_GlyphIsProvided32(font, c)) {
             chosen = static_cast<int>(i);
             break;
@@ -132,6 +145,10 @@ float FontLibrary::Advance(int face, int size, char32_t c) {
     }
     advances[key] = adv;
     return adv;
+}
+
+std::int64_t FontLibrary::PageBytes() const {
+    return static_cast<std::int64_t>(pages.size()) * kPageSize * kPageSize * 4;
 }
 
 bool FontLibrary::Place(int w, int h, SDL_Texture*& page, SDL_Rect& rect) {

@@ -36,6 +36,9 @@ public:
     Chain& ChainFor(int primary);
     int FaceOf(Chain& chain, char32_t c);
 
+    // The face set to `pixelSize`. A face is opened once and resized on demand: each opened size
+    // of a large CJK face holds its own copy of the face's tables, and the layout asks for many.
+    // The font stays at that size until the next call for the same face.
     TTF_Font* Open(int face, int pixelSize);
 
     struct Glyph {
@@ -52,13 +55,17 @@ public:
     float Advance(int face, int pixelSize, char32_t c);
 
     std::int64_t glyphsRasterised = 0;
+    [[nodiscard]] std::int64_t PageBytes() const;
 
 private:
     struct Face {
         std::string file;
         int index = 0;
         bool broken = false;
+        TTF_Font* font = nullptr; // opened on first use
+        int size = 0;             // the size `font` is set to
     };
+    TTF_Font* OpenAnySize(int face);
     struct Page {
         SDL_Texture* texture = nullptr;
         int shelfY = 0, shelfX = 0, shelfHeight = 0;
@@ -71,7 +78,6 @@ private:
     SDL_Renderer* renderer;
     std::vector<Face> faces;
     std::map<std::string, int> familyFaces;
-    std::map<std::pair<int, int>, TTF_Font*> open;
     std::map<int, std::unique_ptr<Chain>> chains;
     struct GlyphKey {
         std::uint64_t glyph;

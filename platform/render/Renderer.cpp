@@ -65,8 +65,11 @@ struct Renderer::Impl {
 
     // A translucent plain rectangle (a fade, a dimmed background) costs the software renderer
     // ten times more as a blended fill than as copies of an opaque texture of its colour with an
-    // alpha modulation. One tile of each colour is kept and laid over the rectangle.
+    // alpha modulation. One tile of each colour is kept and laid over the rectangle; a colour
+    // that changes every frame (a tint fading) would otherwise leave a tile per frame behind, so
+    // only the most recently used few are kept.
     static constexpr int kVeilTile = 256;
+    static constexpr std::size_t kMaxVeils = 8;
     struct Veil {
         std::uint32_t rgb;
         SDL_Texture* texture;
@@ -87,6 +90,16 @@ struct Renderer::Impl {
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kVeilTile) * kVeilTile, 0xFF000000u | rgb);
         SDL_UpdateTexture(t, nullptr, pixels.data(), kVeilTile * 4);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        if (veils.size() >= kMaxVeils) {
+            auto oldest = std::min_element(veils.begin(), veils.end(), [](const Veil& a, const Veil& b) {
+                return a.lastUsed < b.lastUsed;
+            });
+            if (oldest->lastUsed < frame) {
+                SDL_DestroyTexture(oldest->texture);
+                texturesDropped = true;
+                veils.erase(oldest);
+            }
+        }
         veils.push_back({rgb, t, frame});
         return t;
     }
@@ -768,6 +781,9 @@ bool Renderer::Prepare(const Engine& engine) {
     impl->Build(engine);
     ++stats.framesBuilt;
     stats.glyphsRasterised = impl->fonts.glyphsRasterised;
+    stats.cachedTextureBytes =
+        static_cast<std::int64_t>(impl->rasterBytes) + impl->fonts.PageBytes() +
+        static_cast<std::int64_t>(impl->veils.size()) * Impl::kVeilTile * Impl::kVeilTile * 4;
     preparedHash = impl->Hash(clearColor);
     return preparedHash != lastHash;
 }

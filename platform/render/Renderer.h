@@ -24,6 +24,7 @@ struct RenderStats {
     std::int64_t spritesRasterised = 0;    // SVG rasterisations and PNG decodes
     std::int64_t drawCalls = 0;            // of the last drawn frame
     std::int64_t framesDrawnInRegions = 0; // drawn only where they changed (the rest drawn whole)
+    std::int64_t cachedTextureBytes = 0;   // picture rasters, colour tiles and glyph pages kept
 };
 
 // Draws the engine's world with an SDL renderer: every active graphic in tree order (a later

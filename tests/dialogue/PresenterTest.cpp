@@ -3,6 +3,8 @@
 
 #include "core/ScnGroups.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectGeometry.h"
 #include "story/ChangeDialogue.h"
 
@@ -547,3 +549,52 @@ TEST(ChangeDialogue, ChangeDialogueNowRestartsAPresenterInTheMiddleOfAnotherList
 }
 
 } // namespace
+
+// ---- the next-line key ------------------------------------------------------------------------
+
+TEST(NextLineKey, ReadsOnExactlyWhenTheNextButtonWouldTakeATap) {
+    DialogueFixture f;
+    ASSERT_TRUE(f.ok);
+    struct Events {
+        kami::Engine& engine;
+        kami::EventSystem system{engine};
+        explicit Events(kami::Engine& e) : engine(e) { engine.AddSystem(&system); }
+        ~Events() { engine.RemoveSystem(&system); }
+    } events(f.engine);
+    DialogueScript* one = f.AddLine("Hello there", "Shae");
+    DialogueScript* two = f.AddLine("Second", "Yu");
+    f.Frames(1);
+    int clicks = 0;
+    f.nextBtn().GetComponent<kami::Button>()->onClick.AddListener([&] { ++clicks; });
+    auto nextLine = [&] {
+        kami::Input::FeedAction(kami::InputAction::NextLine);
+        f.Frames(3); // read in one frame, tapped in the next, released in the third
+    };
+    f.dm().StartDialogue(DialogueFixture::List({one, two}));
+    f.Frames(2);
+    nextLine();
+    EXPECT_EQ(clicks, 0) << "while the line types the button is hidden, and so is the key";
+    ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+    ASSERT_TRUE(f.nextBtn().ActiveInHierarchy());
+
+    // Something over the button takes a tap there: the key does nothing either.
+    kami::Node* cover = f.Find("/Canvas")->CreateChild("Cover");
+    cover->rect.anchorMin = {0, 0};
+    cover->rect.anchorMax = {1, 1};
+    cover->AddComponent<kami::Image>();
+    f.Frames(1);
+    nextLine();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"Hello there");
+
+    // Not interactable: neither.
+    cover->SetActive(false);
+    f.nextBtn().GetComponent<kami::Button>()->interactable = false;
+    nextLine();
+    EXPECT_EQ(clicks, 0);
+
+    f.nextBtn().GetComponent<kami::Button>()->interactable = true;
+    nextLine();
+    EXPECT_EQ(clicks, 1) << "the key presses the button as a tap does";
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"Second") << f.text();
+}

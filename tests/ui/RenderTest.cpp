@@ -172,6 +172,23 @@ TEST(Render, TintAndAlphaReachThePixels) {
     EXPECT_NEAR(s.At(40, 40).b, 64, 2);
 }
 
+TEST(Render, ATintFadingThroughManyColoursDrawsEachAndKeepsFewTiles) {
+    Screen s;
+    Node* veil = s.AddImage(s.root, "Veil", {0, 0, 0, 0.5f});
+    veil->rect.sizeDelta = {150, 150};
+    const auto& stats = s.offscreen.GetRenderer().Stats();
+    for (int step = 0; step < 40; ++step) {
+        const int level = 60 + step * 4; // a new colour every frame, as a tint fading does
+        veil->GetComponent<Image>()->color = {0, level / 255.0f, 0, 0.5f};
+        s.Render();
+        EXPECT_NEAR(s.At(100, 100).g, level / 2, 2) << "step " << step;
+        EXPECT_EQ(s.At(10, 10), (Screen::Rgba{0, 0, 0, 255})) << "step " << step;
+    }
+    // No text, no pictures: what is kept is the colour tiles, a few of 256×256 at most.
+    EXPECT_GT(stats.cachedTextureBytes, 0);
+    EXPECT_LE(stats.cachedTextureBytes, 8 * 256 * 256 * 4);
+}
+
 struct FillCase {
     const char* name;
     Image::FillMethod method;
@@ -585,6 +602,25 @@ TEST(Render, TextLayoutIsCachedUntilTheTextOrItsBoxChanges) {
     t->GetNode()->rect.sizeDelta = {100, 100};
     s.Render();
     EXPECT_EQ(stats.textLayouts, 3);
+}
+
+TEST(Render, ATextDrawsTheSameAfterTheFontWasUsedAtOtherSizes) {
+    Screen s;
+    Text* t = AddText(s, "Shae 背包", {190, 100}, 20);
+    const float width = t->PreferredWidth();
+    s.Render();
+    const std::vector<std::uint8_t> first = s.pixels;
+    ASSERT_GT(s.CountLit(0, 0, 200, 200), 0);
+    for (int size : {36, 11, 48, 27}) {
+        t->fontSize = size;
+        s.Render();
+        EXPECT_NE(s.pixels, first) << size << " px draws otherwise";
+        EXPECT_NE(t->PreferredWidth(), width) << size << " px measures otherwise";
+        t->fontSize = 20;
+        s.Render();
+        EXPECT_EQ(s.pixels, first) << "back at 20 px after " << size << " px";
+        EXPECT_EQ(t->PreferredWidth(), width) << "back at 20 px after " << size << " px";
+    }
 }
 
 TEST(Render, ScreenshotIsAPngOfTheWholeScreen) {
