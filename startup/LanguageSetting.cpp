@@ -11,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "startup/AnimatorNames.h"
+#include "startup/ObbDetectGoogle.h"
 
 #include <chrono>
 
@@ -20,10 +21,9 @@ bool Finished(const kami::Animator* a) {
     return !a || a->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1;
 }
 
-// The expansion-file check reports a missing file or a running download here; until that check
-// exists the expansion counts as present.
+// The expansion-file check reports a missing file or a running download.
 bool ExpansionPending() {
-    return false;
+    return ObbDetectGoogle::needsExpand || ObbDetectGoogle::downloading;
 }
 
 } // namespace

@@ -123,6 +123,12 @@ constexpr Option kOptions[] = {
              return Refuse(error, "--test-language is en, zh or ja", v);
          return true;
      }},
+    {"--debug-log", "",
+     "development: log the run to debug.dat in the data directory (sent to ftp.url when set)",
+     [](AppOptions& o, std::string_view, std::string&) {
+         o.settings.emplace_back("debug.log", "true");
+         return true;
+     }},
     {"--dev", "", "development: honour the screens' own test settings",
      [](AppOptions& o, std::string_view, std::string&) { return o.dev = true; }},
 };

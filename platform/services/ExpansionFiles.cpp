@@ -27,6 +27,10 @@ std::string ExpansionFiles::FileName(std::string_view kind, int version, std::st
     return std::string(kind) + "." + std::to_string(version) + "." + FileNameSafe(packageId) + ".obb";
 }
 
+bool DesktopExpansionFiles::IsAvailable() {
+    return !Settings::GetString("expansion.host").empty() && ExpansionDirectory().has_value();
+}
+
 std::optional<std::filesystem::path> DesktopExpansionFiles::ExpansionDirectory() {
     auto configured = Settings::GetString("expansion.directory");
     if (!configured.empty()) return std::filesystem::path(configured);

@@ -40,7 +40,9 @@ public:
 // thread does the network work; PlatformServices::Poll takes over its progress once a frame.
 class DesktopExpansionFiles final : public ExpansionFiles {
 public:
-    [[nodiscard]] bool IsAvailable() override { return true; }
+    // Only with a server and a directory to put the file in; otherwise the assets ship with the
+    // game and there is nothing to check.
+    [[nodiscard]] bool IsAvailable() override;
     [[nodiscard]] std::optional<std::filesystem::path> ExpansionDirectory() override;
     [[nodiscard]] std::optional<std::filesystem::path> MainFilePath() override;
     [[nodiscard]] std::optional<std::filesystem::path> PatchFilePath() override;
