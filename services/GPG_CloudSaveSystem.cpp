@@ -76,22 +76,18 @@ void GPG_CloudSaveSystem::Authenticate(bool authenticateWithLoad) {
 }
 
 void GPG_CloudSaveSystem::LoadFromCloud(bool manual) {
-    manualLoad = manual;
-    m_saving = false;
-    if (Authenticated()) {
-        SavedGames::Get().Open(m_saveName, kami::SavedGameSource::CacheOrNetwork,
-                               kami::ConflictResolution::LongestPlaytime,
-                               [alive = self](SavedGameStatus s, const kami::SavedGameMetadata& m) {
-                                   if (*alive) (*alive)->Opened(s, m);
-                               });
-    } else if (manual) {
-        Authenticate(false);
-    }
+    OpenSavedGame(manual, false);
 }
 
 void GPG_CloudSaveSystem::SaveToCloud(bool manual) {
+    OpenSavedGame(manual, true);
+}
+
+// Opens the saved game for a read or a write (`Opened` goes on); signed out, only a request of
+// the player's asks for the sign-in.
+void GPG_CloudSaveSystem::OpenSavedGame(bool manual, bool saving) {
     manualLoad = manual;
-    m_saving = true;
+    m_saving = saving;
     if (Authenticated()) {
         SavedGames::Get().Open(m_saveName, kami::SavedGameSource::CacheOrNetwork,
                                kami::ConflictResolution::LongestPlaytime,

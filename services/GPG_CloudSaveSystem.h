@@ -47,6 +47,7 @@ public:
     void OnDestroy() override;
 
 private:
+    void OpenSavedGame(bool manual, bool saving);
     void Opened(kami::SavedGameStatus status, const kami::SavedGameMetadata& game);
     void Process(const std::string& bytes);
     // Callbacks reach this object only while it lives.
