@@ -23,27 +23,8 @@ done
 [ -x "$game" ] || { echo "cold-start.sh: no game at $game (build it: cmake --preset release && cmake --build --preset release --target kamishibai)" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "cold-start.sh: Xvfb is not installed" >&2; exit 2; }
 
-work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -z "$display" ]; then
-  # A display of our own: the first free number from 70 on.
-  for n in $(seq 70 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1080x1920x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-  done
-  [ -n "$display" ] || { echo "cold-start.sh: could not start Xvfb" >&2; exit 2; }
-fi
+name=cold-start.sh
+. "$here/xvfb.sh"
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), Xvfb $display 1080x1920x24"
 times=()
