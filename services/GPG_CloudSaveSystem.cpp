@@ -66,6 +66,9 @@ void GPG_CloudSaveSystem::Authenticate(bool authenticateWithLoad) {
         if (!ok) {
             me->tryingAuthenticate = false;
             replaceSaveFile = false;
+            // The request is dropped; both copies stay as they were. Only the player's own
+            // request is answered with a message.
+            if (me->manualLoad) Report(Failure::SignIn);
             return;
         }
         if (me->m_saving)
@@ -104,6 +107,7 @@ void GPG_CloudSaveSystem::Opened(SavedGameStatus status, const kami::SavedGameMe
         savingToCloud = false;
         replaceSaveFile = false;
         if (m_saving) lastWriteError = "the cloud save could not be opened";
+        if (manualLoad || m_saving) Report(m_saving ? Failure::Write : Failure::Read);
         return;
     }
     if (m_saving) {
@@ -113,6 +117,7 @@ void GPG_CloudSaveSystem::Opened(SavedGameStatus status, const kami::SavedGameMe
             replaceSaveFile = false;
             lastWriteError = "the record could not be serialised";
             kami::LogError("Cloud save: " + lastWriteError);
+            Report(Failure::Write);
             return;
         }
         kami::SavedGameUpdate update;
@@ -128,16 +133,24 @@ void GPG_CloudSaveSystem::Opened(SavedGameStatus status, const kami::SavedGameMe
                                              // The previous cloud copy and the local record are
                                              // both untouched; one line says why.
                                              me->lastWriteError = "the cloud save was not written";
-                                             kami::LogError("Cloud save: the write failed; the cloud copy "
-                                                            "and this device's record are unchanged");
                                          }
+                                     }
+                                     if (s != SavedGameStatus::Success) {
+                                         kami::LogError("Cloud save: the write failed; the cloud copy "
+                                                        "and this device's record are unchanged");
+                                         Report(Failure::Write);
                                      }
                                  });
         return;
     }
-    SavedGames::Get().Read(game, [alive = self](SavedGameStatus s, const std::string& bytes) {
-        if (*alive && s == SavedGameStatus::Success) (*alive)->Process(bytes);
-    });
+    SavedGames::Get().Read(game,
+                           [alive = self, manual = manualLoad](SavedGameStatus s, const std::string& bytes) {
+                               if (s != SavedGameStatus::Success) {
+                                   if (manual) Report(Failure::Read);
+                                   return;
+                               }
+                               if (*alive) (*alive)->Process(bytes);
+                           });
 }
 
 void GPG_CloudSaveSystem::Process(const std::string& bytes) {
@@ -145,6 +158,7 @@ void GPG_CloudSaveSystem::Process(const std::string& bytes) {
         auto record = FromBytes(bytes);
         if (!record) {
             kami::LogError("Cloud save: the saved game is not a readable record; it was left alone");
+            if (manualLoad) Report(Failure::Read);
             return;
         }
         SaveLoadManager::cloudData = record;
@@ -193,6 +207,44 @@ void GPG_CloudSaveSystem::ReplaceLocalData() {
     SaveLoadManager::SavePlayer(PlayerData::DataType::All);
 }
 
+void GPG_CloudSaveSystem::Report(Failure failure) {
+    lastFailure = failure;
+    ++failures;
+}
+
+void GPG_CloudSaveSystem::showUI() {
+    if (!Authenticated()) return;
+    ShowSaveSystemUI(SavedGames::Get().PlayerName(),
+                     [](kami::PickerStatus, const kami::SavedGameMetadata&) {});
+}
+
+void GPG_CloudSaveSystem::ShowSaveSystemUI(const std::string& user, PickerDone callback) {
+    // The saved-game client of the platform exists for a signed-in player only.
+    if (!Authenticated()) {
+        kami::LogError("Save Game client is null...");
+        return;
+    }
+    pickerShown = 0;
+    ShowPicker(user + "'s saves", std::move(callback), 2);
+}
+
+// A selection goes to the callback and the player's cancel closes the picker. An error (the
+// store could not be listed, the chosen game not opened) shows it again, at most `retriesLeft`
+// more times, so that a store that keeps failing cannot hold the player in it.
+void GPG_CloudSaveSystem::ShowPicker(const std::string& title, PickerDone callback, int retriesLeft) {
+    ++pickerShown;
+    SavedGames::Get().ShowPicker(title, 3, true, true,
+                                 [alive = self, title, callback = std::move(callback), retriesLeft](
+                                     kami::PickerStatus status, const kami::SavedGameMetadata& game) mutable {
+                                     if (status == kami::PickerStatus::Selected) {
+                                         if (callback) callback(status, game);
+                                         return;
+                                     }
+                                     if (status == kami::PickerStatus::Failed && retriesLeft > 0 && *alive)
+                                         (*alive)->ShowPicker(title, std::move(callback), retriesLeft - 1);
+                                 });
+}
+
 std::optional<std::string> GPG_CloudSaveSystem::ToBytes() {
     return SaveLoadManager::Serialize(SaveLoadManager::LatestData());
 }
@@ -235,11 +287,14 @@ KAMI_REGISTER_TYPES {
         .KAMI_RUNTIME(m_saving)
         .KAMI_RUNTIME(tryingAuthenticate)
         .KAMI_RUNTIME(manualLoad)
+        .KAMI_STATIC(failures)
         .KAMI_RUNTIME(lastWriteError)
+        .KAMI_RUNTIME(pickerShown)
         .KAMI_METHOD(Initiate)
         .KAMI_METHOD(Authenticate)
         .KAMI_METHOD(LoadFromCloud)
         .KAMI_METHOD(SaveToCloud)
         .KAMI_METHOD(ReplaceCloudData)
-        .KAMI_METHOD(ReplaceLocalData);
+        .KAMI_METHOD(ReplaceLocalData)
+        .KAMI_METHOD(showUI);
 }
