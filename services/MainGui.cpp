@@ -20,7 +20,7 @@ void MainGui::Awake() {
 }
 
 void MainGui::OnEnable() {
-    if (panel || !NewGameManager::DevelopmentRun()) return;
+    if (panel || !NewGameManager::developmentRun) return;
     panel = kami::ImmediateGui::AddPanel("Sign-in", [alive = self](kami::ImmediateGui& gui) {
         if (MainGui* me = *alive) me->Draw(gui);
     });

@@ -12,7 +12,7 @@ struct Sprite;
 
 // The developer sign-in panel: signs the player in and out of the game services on its own and
 // shows who is signed in, with their picture. Drawn on the developer panels in development runs
-// only (--dev, --test-chapter, --test-language).
+// (--dev) only.
 class MainGui final : public kami::Component {
 public:
     // ---- runtime, readable by tests

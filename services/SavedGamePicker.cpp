@@ -22,7 +22,7 @@ void SavedGamePicker::Awake() {
 }
 
 void SavedGamePicker::OnEnable() {
-    if (kami::Node* open = openButton.Get()) open->SetActive(NewGameManager::DevelopmentRun());
+    if (kami::Node* open = openButton.Get()) open->SetActive(NewGameManager::developmentRun);
     // The service in use now answers its picker requests here.
     if (auto* games = dynamic_cast<kami::StoredSavedGames*>(&kami::SavedGames::Get())) {
         games->SetPickerPresenter(

@@ -15,7 +15,8 @@ class Text;
 // The saved-game picker of the desktop game services, drawn in the game's look: the player's saved
 // games (at most three), a button to make a new one, a cross per game to delete it and a close
 // button. It answers the service's picker request; the service then opens the chosen game.
-// `openButton`, the save-slot screen's button that shows it, is there in development runs only.
+// `openButton`, the save-slot screen's button that shows it, is there in development runs (--dev)
+// only.
 class SavedGamePicker final : public kami::Component {
 public:
     kami::Ref<kami::Node> box;
