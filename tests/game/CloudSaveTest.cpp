@@ -201,10 +201,13 @@ TEST_P(CloudSaveWebDavTest, WrongPasswordWritesNothing) {
 
     EXPECT_FALSE(Install("wrong"));
     SaveLoadManager::latestData->playTime.ticks = 999 * kSecond;
+    const int failures = Cloud::failures;
     cloud.SaveToCloud(true);
     EXPECT_TRUE(cloud.tryingAuthenticate) << "the write the player asked for asks for a sign-in";
     EXPECT_TRUE(kamitest::PollUntil([&] { return !cloud.tryingAuthenticate; }, 15)) << "which is refused";
     Settle();
+    EXPECT_EQ(Cloud::failures, failures + 1) << "the player is told once";
+    EXPECT_EQ(Cloud::lastFailure, Cloud::Failure::SignIn);
     EXPECT_EQ(SaveLoadManager::latestData->playTime.ticks, 999 * kSecond);
     ASSERT_TRUE(Install());
     EXPECT_EQ(Stored().second, before);
