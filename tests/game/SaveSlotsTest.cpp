@@ -233,8 +233,10 @@ TEST(SaveSlotScreen, CloudModeStepsThroughTheSlotsSideBySide) {
 namespace {
 
 // A signed-in service over a directory, as the desktop game has it.
-kami::StoredSavedGames* InstallDirectoryGames(const std::filesystem::path& root) {
-    auto games = std::make_unique<kami::StoredSavedGames>(std::make_shared<kami::DirectoryStore>(root), "Yu");
+kami::StoredSavedGames* InstallDirectoryGames(const std::filesystem::path& root,
+                                              const std::string& picture = {}) {
+    auto games =
+        std::make_unique<kami::StoredSavedGames>(std::make_shared<kami::DirectoryStore>(root), "Yu", picture);
     std::optional<bool> ok;
     games->SignInSilently([&](bool s) { ok = s; });
     EXPECT_TRUE(kamitest::PollUntil([&] { return ok.has_value(); }, 5));
@@ -387,4 +389,10 @@ TEST(SignInPanel, DevelopmentRunsOnlySignsInAndOut) {
     panel.Frame(*gui, "Sign Out");
     EXPECT_FALSE(games->IsSignedIn());
     EXPECT_EQ(panel.Frame(*gui), (V{"label:Signing out.", "button:Authenticate"}));
+
+    // A player with a picture: it is fitted into its square.
+    InstallDirectoryGames(dir.Path(),
+                          std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/ui/quadrants.png");
+    EXPECT_EQ(panel.Frame(*gui), (V{"label:Signing out.", "picture:200x200", "button:Sign Out"}));
+    EXPECT_EQ(gui->status, "Ready");
 }
