@@ -69,6 +69,7 @@ void GPG_CloudSaveSystem::Authenticate(bool authenticateWithLoad) {
             // The request is dropped; both copies stay as they were. Only the player's own
             // request is answered with a message.
             if (me->manualLoad) Report(Failure::SignIn);
+            if (me->m_saving) me->UploadFailed();
             return;
         }
         if (me->m_saving)
@@ -92,11 +93,19 @@ void GPG_CloudSaveSystem::OpenSavedGame(bool manual, bool saving) {
     manualLoad = manual;
     m_saving = saving;
     if (Authenticated()) {
-        SavedGames::Get().Open(m_saveName, kami::SavedGameSource::CacheOrNetwork,
-                               kami::ConflictResolution::LongestPlaytime,
-                               [alive = self](SavedGameStatus s, const kami::SavedGameMetadata& m) {
-                                   if (*alive) (*alive)->Opened(s, m);
-                               });
+        SavedGames::Get().Open(
+            m_saveName, kami::SavedGameSource::CacheOrNetwork, kami::ConflictResolution::LongestPlaytime,
+            [alive = self, manual, saving](SavedGameStatus s, const kami::SavedGameMetadata& m) {
+                GPG_CloudSaveSystem* me = *alive;
+                if (!me) return;
+                // Another request may have started meanwhile (the automatic read
+                // after sign-in, a tap): this answer goes on as the request it
+                // belongs to, so the player's own request is never taken for an
+                // automatic one, nor a read for a write.
+                me->manualLoad = manual;
+                me->m_saving = saving;
+                me->Opened(s, m);
+            });
     } else if (manual) {
         Authenticate(false);
     }
@@ -108,6 +117,7 @@ void GPG_CloudSaveSystem::Opened(SavedGameStatus status, const kami::SavedGameMe
         replaceSaveFile = false;
         if (m_saving) lastWriteError = "the cloud save could not be opened";
         if (manualLoad || m_saving) Report(m_saving ? Failure::Write : Failure::Read);
+        if (m_saving) UploadFailed();
         return;
     }
     if (m_saving) {
@@ -118,18 +128,27 @@ void GPG_CloudSaveSystem::Opened(SavedGameStatus status, const kami::SavedGameMe
             lastWriteError = "the record could not be serialised";
             kami::LogError("Cloud save: " + lastWriteError);
             Report(Failure::Write);
+            UploadFailed();
             return;
         }
         kami::SavedGameUpdate update;
         update.description = SavedAtNow();
         update.playedTime = std::chrono::milliseconds(SaveLoadManager::LatestData().playTime.ticks / 10'000);
+        auto written = std::make_shared<const std::string>(*bytes);
         SavedGames::Get().Commit(game, update, std::move(*bytes),
-                                 [alive = self](SavedGameStatus s, const kami::SavedGameMetadata&) {
+                                 [alive = self, written](SavedGameStatus s, const kami::SavedGameMetadata&) {
                                      replaceSaveFile = false;
+                                     if (s == SavedGameStatus::Success) {
+                                         // The cloud copy is now the record as written.
+                                         if (auto stored = FromBytes(*written))
+                                             SaveLoadManager::cloudData = stored;
+                                     }
                                      if (GPG_CloudSaveSystem* me = *alive) {
                                          if (s == SavedGameStatus::Success) {
                                              me->lastWriteError.clear();
+                                             me->madeForUpload.reset();
                                          } else {
+                                             me->UploadFailed();
                                              // The previous cloud copy and the local record are
                                              // both untouched; one line says why.
                                              me->lastWriteError = "the cloud save was not written";
@@ -149,7 +168,10 @@ void GPG_CloudSaveSystem::Opened(SavedGameStatus status, const kami::SavedGameMe
                                    if (manual) Report(Failure::Read);
                                    return;
                                }
-                               if (*alive) (*alive)->Process(bytes);
+                               if (GPG_CloudSaveSystem* me = *alive) {
+                                   me->manualLoad = manual;
+                                   me->Process(bytes);
+                               }
                            });
 }
 
@@ -177,8 +199,16 @@ void GPG_CloudSaveSystem::PickData(const std::shared_ptr<PlayerData>& progress, 
     }
 }
 
+void GPG_CloudSaveSystem::UploadFailed() {
+    if (madeForUpload && SaveLoadManager::cloudData == madeForUpload) SaveLoadManager::cloudData.reset();
+    madeForUpload.reset();
+}
+
 void GPG_CloudSaveSystem::ReplaceCloudData() {
-    if (!SaveLoadManager::cloudData) SaveLoadManager::cloudData = std::make_shared<PlayerData>();
+    if (!SaveLoadManager::cloudData) {
+        SaveLoadManager::cloudData = std::make_shared<PlayerData>();
+        madeForUpload = SaveLoadManager::cloudData;
+    }
     replaceSaveFile = true;
     PlayerData& cloud = *SaveLoadManager::cloudData;
     PlayerData& live = SaveLoadManager::LatestData();

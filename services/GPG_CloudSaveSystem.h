@@ -66,6 +66,10 @@ private:
     void Opened(kami::SavedGameStatus status, const kami::SavedGameMetadata& game);
     void Process(const std::string& bytes);
     void ShowPicker(const std::string& title, PickerDone callback, int retriesLeft);
+    void UploadFailed();
+    // The record ReplaceCloudData made to stand for a cloud copy that was never written: it goes
+    // again if the upload fails, so that the cloud side does not show what was not stored.
+    std::shared_ptr<PlayerData> madeForUpload;
     static void Report(Failure failure);
     // Callbacks reach this object only while it lives.
     std::shared_ptr<GPG_CloudSaveSystem*> self = std::make_shared<GPG_CloudSaveSystem*>(this);

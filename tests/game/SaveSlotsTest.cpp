@@ -337,6 +337,42 @@ TEST(SaveSlotScreen, FailedCloudRequestIsToldOnScreen) {
     EXPECT_FALSE(std::filesystem::exists(SaveLoadManager::SaveFilePath())) << "nothing was written";
 }
 
+// Cloud mode shows the cloud copy once its read or upload ends: after the first upload, the record
+// as written; after a failed one, "Empty" again (nothing was stored).
+TEST(SaveSlotScreen, CloudModeShowsTheCopyWhenTheRequestEnds) {
+    for (bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "the upload fails" : "the upload is stored");
+        kamitest::TempDir dir;
+        auto live = std::make_shared<PlayerData>();
+        live->otherSaveFiles = {Slot(100, 1, 1, 1), Slot(200, 2, 2, 2), nullptr};
+        SaveSlots s(live);
+        ASSERT_TRUE(s.f.ok);
+        if (blocked) std::ofstream(dir.Path() / "default") << "a file where the game's folder would go";
+        InstallDirectoryGames(dir.Path());
+        s.Open();
+        // At once, while the automatic read of the first show is still on its way.
+        kami::Log::SetQuiet(true);
+        s.Tap("/Canvas/SaveSlots/Sheet/CloudBtn");
+        EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"), "Empty") << "nothing was read yet";
+        Settle();
+        s.f.Frames(2);
+        kami::Log::SetQuiet(false);
+        if (blocked) {
+            EXPECT_EQ(SaveLoadManager::cloudData, nullptr);
+            EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"), "Empty");
+            EXPECT_TRUE(s.f.Find("/Canvas/CloudSave/Box")->ActiveSelf());
+        } else {
+            EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"),
+                      GetSavesScript::Summary(live->otherSaveFiles[0].get()));
+            s.Tap("/Canvas/SaveSlots/Sheet/LocalBtn/Next");
+            EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"),
+                      GetSavesScript::Summary(live->otherSaveFiles[1].get()));
+        }
+        EXPECT_EQ(s.Text(SaveSlots::Box(2) + "/Text"),
+                  GetSavesScript::Summary(live->otherSaveFiles[blocked ? 0 : 1].get()));
+    }
+}
+
 namespace {
 
 // The developer panel's drawing surface, played by the test: it records what the panel drew and
