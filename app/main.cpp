@@ -1,4 +1,5 @@
 #include "app/BuildInfo.h"
+#include "app/RecordInspector.h"
 #include "core/NewGameManager.h"
 #include "platform/app/App.h"
 #ifdef __ANDROID__
@@ -90,6 +91,9 @@ void Prepare(kami::App& app) {
     if (kami::Settings::GetBool("diagnostics.frameReport", false)) app.GetEngine().AddSystem(&frameWatch);
     app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
     if (options.screen.empty()) app.SetStartScreen("StartScene");
+    // The inspector of a development run shows the player record too.
+    static int recordSection = 0;
+    if (options.dev && !recordSection) recordSection = AddRecordInspector(app.GetEngine());
     if (!options.record.empty()) {
         // A recording starts the replay with the options that shaped the session, but never
         // writes a secret setting into the scenario.

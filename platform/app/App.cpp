@@ -2,6 +2,7 @@
 
 #include "platform/anim/AnimationSystem.h"
 #include "platform/app/ContentWatcher.h"
+#include "platform/app/Inspector.h"
 #include "platform/app/PreferencesSystem.h"
 #include "platform/app/Recorder.h"
 #include "platform/app/SdlBackend.h"
@@ -13,6 +14,7 @@
 #include "platform/input/InputMap.h"
 #include "platform/physics2d/TriggerContacts.h"
 #include "platform/render/OffscreenRenderer.h"
+#include "platform/render/PanelScreenshots.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/EventSystem.h"
@@ -85,7 +87,8 @@ App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)),
             engine->screenSize = {std::min(static_cast<float>(w), std::round(h * 1080.0f / 1920.0f)),
                                   static_cast<float>(h)};
     }
-    screenshot = MakeOffscreenScreenshots(*engine);
+    // A development run's screenshots show its panels (the inspector) as its window would.
+    screenshot = options.dev ? MakePanelScreenshots(*engine) : MakeOffscreenScreenshots(*engine);
     readPixels = MakeOffscreenPixels(*engine);
 }
 
@@ -103,6 +106,8 @@ App::~App() {
     audio.reset();
     if (contentWatcher) engine->RemoveSystem(contentWatcher.get());
     contentWatcher.reset();
+    if (inspector) engine->RemoveSystem(inspector.get());
+    inspector.reset();
     eventSystem.reset();
     engine.reset();
     if (backend) backend->Close();
@@ -148,6 +153,8 @@ bool App::Start() {
     if (options.dev && !contentWatcher) {
         contentWatcher = std::make_unique<ContentWatcher>(*engine);
         engine->AddSystem(contentWatcher.get());
+        inspector = std::make_unique<Inspector>(*engine);
+        engine->AddSystem(inspector.get());
     }
     if (!recordFile.empty() && !recorder) {
         Recorder::Start start;

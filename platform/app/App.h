@@ -21,6 +21,7 @@ class EventSystem;
 class AudioSystem;
 class Recorder;
 class ContentWatcher;
+class Inspector;
 
 // The running game: options, the engine, a backend, and the main loop.
 class App final {
@@ -42,6 +43,8 @@ public:
     [[nodiscard]] Backend* GetBackend() const { return backend.get(); }
     // What follows the content's changes in a development run (--dev); null otherwise.
     [[nodiscard]] ContentWatcher* GetContentWatcher() const { return contentWatcher.get(); }
+    // The developer inspector of a development run; null otherwise.
+    [[nodiscard]] Inspector* GetInspector() const { return inspector.get(); }
     void SetStartScreen(std::string name) { startScreen = std::move(name); }
     // Called before every frame; return false to stop the loop with `exitCode`.
     void SetFrameDriver(std::function<bool(App&, int& exitCode)> driver) { frameDriver = std::move(driver); }
@@ -98,6 +101,7 @@ private:
     std::int64_t framesRun = 0;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<ContentWatcher> contentWatcher;
+    std::unique_ptr<Inspector> inspector;
     std::string recordFile;
     std::vector<std::string> recordArguments;
     bool pinnedClock = false;

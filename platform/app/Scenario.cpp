@@ -3,6 +3,7 @@
 #include "platform/engine/Clock.h"
 
 #include "platform/app/App.h"
+#include "platform/app/Inspector.h"
 #include "platform/app/ProcessStats.h"
 #include "platform/app/Replay.h"
 #include "platform/content/ContentLoader.h"
@@ -519,6 +520,16 @@ void Runner::Run(const YAML::Node& step) {
         if (frame) ToFrame(*frame);
         Input::FeedBack();
         if (!frame) Frames(1);
+    } else if (kind == "inspect") {
+        // The developer inspector (a development run) shows this node.
+        Inspector* inspector = app.GetInspector();
+        if (!inspector) throw StepFailure{"the inspector is there in a development run (--dev)"};
+        // A node path, or {node: path, open: [section titles]}.
+        const std::string path = arg.IsMap() ? arg["node"].Scalar() : arg.Scalar();
+        if (!inspector->Select(path)) throw StepFailure{"no node at " + path};
+        if (arg.IsMap() && arg["open"])
+            for (const auto& title : arg["open"])
+                inspector->Open(title.Scalar());
     } else if (kind == "checkpoint") {
         Checkpoint(arg);
     } else if (kind == "key" || kind == "key-down" || kind == "key-up") {
@@ -591,7 +602,8 @@ void Runner::Run(const YAML::Node& step) {
         throw StepFailure{
             "unknown step \"" + kind +
             "\" (frames, repeat, seconds, until, tap, tap-at, drag, two-finger-tap, back, key, key-down, "
-            "key-up, button, button-down, button-up, wheel, expect, checkpoint, measure, screenshot)"};
+            "key-up, button, button-down, button-up, wheel, expect, checkpoint, inspect, measure, "
+            "screenshot)"};
     }
 }
 

@@ -83,7 +83,8 @@ struct LiveReload : ::testing::Test {
     static double PlayUntil(kami::App& app, const std::function<bool()>& done, double bound = 20) {
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
-            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (done()) return took;
             if (took > bound) return -1;
             if (!app.Tick()) return -1;
@@ -146,7 +147,8 @@ TEST_F(LiveReload, PictureAndScreenLineComeInWhileTheGameRuns) {
         return p[1] > 200 && p[0] < 60 && p[2] < 60;
     });
     EXPECT_GE(picture, 0) << "the green tile never came";
-    EXPECT_EQ(engine.Find(tileBefore->Path()), tileBefore) << "a picture is replaced in place, the screen stays";
+    EXPECT_EQ(engine.Find(tileBefore->Path()), tileBefore)
+        << "a picture is replaced in place, the screen stays";
 
     // A line of the screen: the language choice's first label.
     ASSERT_NE(TextShowing(engine, "English"), nullptr);
@@ -182,7 +184,9 @@ TEST_F(LiveReload, PictureAndScreenLineComeInWhileTheGameRuns) {
     // Mended, the error goes and the screen comes back with the mend.
     screen.replace(screen.find("text: \"English, edited\""), 23, "text: \"English, mended\"");
     Write(content / "screens/StartScene.yaml", screen);
-    EXPECT_GE(PlayUntil(app, [&] { return TextShowing(engine, "English, mended") != nullptr && !errorShown(); }), 0);
+    EXPECT_GE(
+        PlayUntil(app, [&] { return TextShowing(engine, "English, mended") != nullptr && !errorShown(); }),
+        0);
 }
 
 // A picture that no longer reads keeps the old one on screen and says why.
