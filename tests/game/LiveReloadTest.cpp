@@ -175,6 +175,10 @@ TEST_F(LiveReload, PictureAndScreenLineComeInWhileTheGameRuns) {
     const std::string shown = label->GetComponent<kami::Text>()->text;
     EXPECT_NE(shown.find("screens/StartScene.yaml"), std::string::npos) << shown;
     EXPECT_NE(shown.find("txet"), std::string::npos) << shown;
+    if (const char* dir = std::getenv("KAMI_DEV_SHOT_DIR")) {
+        std::string error;
+        EXPECT_TRUE(app.screenshot((fs::path(dir) / "content-error.png").string(), error)) << error;
+    }
     const std::int64_t frames = app.FramesRun();
     for (int i = 0; i < 60; ++i)
         ASSERT_TRUE(app.Tick()) << "the game stopped on a broken file";
