@@ -188,12 +188,12 @@ void App::RecordFed(const InputMap::Fed& fed) {
     std::string step;
     switch (fed.kind) {
     case InputMap::Fed::Kind::Key:
-        step = std::string(fed.down ? "key-down" : "key-up") + ": {name: \"" + fed.name + "\", " + at +
-               (fed.repeat ? ", repeat: true}" : "}");
+        step = std::string(fed.down ? "key-down" : "key-up") + ": {name: " + Recorder::Quote(fed.name) +
+               ", " + at + (fed.repeat ? ", repeat: true}" : "}");
         break;
     case InputMap::Fed::Kind::Button:
-        step = std::string(fed.down ? "button-down" : "button-up") + ": {name: \"" + fed.name + "\", " + at +
-               "}";
+        step = std::string(fed.down ? "button-down" : "button-up") + ": {name: " + Recorder::Quote(fed.name) +
+               ", " + at + "}";
         break;
     case InputMap::Fed::Kind::Wheel:
         step = "wheel: {notches: " + std::to_string(fed.notches) + ", " + at + "}";

@@ -12,8 +12,7 @@ namespace kami {
 namespace fs = std::filesystem;
 namespace {
 
-// A YAML double-quoted scalar.
-std::string Quote(const std::string& s) {
+std::string QuoteText(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';
@@ -26,6 +25,10 @@ std::string Quote(const std::string& s) {
     return out + "\"";
 }
 
+std::string Quote(const std::string& s) {
+    return QuoteText(s);
+}
+
 std::string List(const std::vector<std::string>& items) {
     std::string out = "[";
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -34,6 +37,10 @@ std::string List(const std::vector<std::string>& items) {
 }
 
 } // namespace
+
+std::string Recorder::Quote(const std::string& text) {
+    return QuoteText(text);
+}
 
 Recorder::Recorder(fs::path f, Start s) : file(std::move(f)), start(std::move(s)) {}
 

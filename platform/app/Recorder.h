@@ -44,6 +44,8 @@ public:
     void Key(const Engine& engine, std::int64_t frame, const std::string& step);
     // After the last frame: the final checkpoint; writes the file.
     void Finish(const Engine& engine, std::int64_t lastFrame);
+    // A YAML double-quoted scalar, as the scenario is written.
+    [[nodiscard]] static std::string Quote(const std::string& text);
     // Where the last write failed (empty when it did not).
     [[nodiscard]] const std::string& Failure() const { return failure; }
 
