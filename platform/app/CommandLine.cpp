@@ -142,7 +142,8 @@ constexpr Option kOptions[] = {
          return true;
      },
      true},
-    {"--dev", "", "development: honour the screens' own test settings",
+    {"--dev", "",
+     "development: follow changes to the content, show the inspector, honour the screens' test settings",
      [](AppOptions& o, std::string_view, std::string&) { return o.dev = true; }, true},
 };
 
