@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 namespace kami {
 namespace fs = std::filesystem;
@@ -143,6 +144,9 @@ void ContentWatcher::ReloadScreen(const std::string& cause) {
     // Built once to see that it builds: a screen with an error stays as it is, the error on top.
     std::vector<ContentError> found;
     auto roots = ContentLoader::LoadScreen(name, found);
+    std::set<std::string> rootNames;
+    for (const auto& r : roots)
+        rootNames.insert(r->name);
     roots.clear();
     if (!found.empty()) {
         std::string text;
@@ -156,6 +160,11 @@ void ContentWatcher::ReloadScreen(const std::string& cause) {
     // An error of another file that the screen uses is mended when the screen builds.
     for (auto it = errors.begin(); it != errors.end();)
         it = HasExtension(it->first, {".yaml", ".yml"}) ? errors.erase(it) : std::next(it);
+    // What the screen made to outlive it (its music) it makes again: the old one goes first, or
+    // every reload would add one more.
+    for (const auto& root : engine.Roots())
+        if (root->SurvivesScreenChanges() && root.get() != overlay.Get() && rootNames.count(root->name))
+            engine.Destroy(root.get());
     engine.LoadScreen(name);
     ++reloads;
     LogInfo("reloaded the screen " + name + " for " + cause);

@@ -159,6 +159,10 @@ TEST_F(LiveReload, PictureAndScreenLineComeInWhileTheGameRuns) {
     Write(content / "screens/StartScene.yaml", screen);
     const double line = PlayUntil(app, [&] { return TextShowing(engine, "English, edited") != nullptr; });
     EXPECT_GE(line, 0) << "the edited line never came";
+    int music = 0;
+    for (const auto& r : engine.Roots())
+        music += r->name == "StartMusic";
+    EXPECT_EQ(music, 1) << "the reloaded screen's music replaces the one it made before";
     std::printf("[ measured ] picture on screen %.3f s, screen line %.3f s after the write\n", picture, line);
 
     // A broken screen: its error on screen, the game goes on with the screen it had.
