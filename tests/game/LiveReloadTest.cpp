@@ -4,6 +4,7 @@
 #include "core/NewGameManager.h"
 #include "platform/app/App.h"
 #include "platform/app/ContentWatcher.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/Assets.h"
 #include "platform/content/ContentLoader.h"
@@ -195,6 +196,31 @@ TEST_F(LiveReload, PictureAndScreenLineComeInWhileTheGameRuns) {
     EXPECT_GE(
         PlayUntil(app, [&] { return TextShowing(engine, "English, mended") != nullptr && !errorShown(); }),
         0);
+}
+
+// A sound replaced while the game runs: the start music's clip holds the new file's sound from then
+// on, in place, with no reload of the screen.
+TEST_F(LiveReload, SoundIsReplacedInPlace) {
+    kami::App app(Options());
+    app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
+    ASSERT_TRUE(app.Start());
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(app.Tick());
+    kami::Node* music = app.GetEngine().Find("/StartMusic");
+    ASSERT_NE(music, nullptr);
+    auto* source = music->GetComponent<kami::AudioSource>();
+    ASSERT_TRUE(source && source->clip);
+    const std::shared_ptr<kami::AudioClipAsset> clip = source->clip;
+    const double before = clip->Length();
+    ASSERT_GT(before, 5) << "the start theme is a tune";
+    fs::copy_file(std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/audio/tone-stereo.ogg",
+                  content / "audio/music/StartTheme.ogg.new");
+    fs::rename(content / "audio/music/StartTheme.ogg.new", content / "audio/music/StartTheme.ogg");
+    const int reloadsBefore = app.GetContentWatcher()->Reloads();
+    EXPECT_GE(PlayUntil(app, [&] { return app.GetContentWatcher()->Reloads() > reloadsBefore; }), 0);
+    EXPECT_EQ(source->clip, clip) << "the same asset, its sound replaced";
+    EXPECT_LT(clip->Length(), 2) << "the tone, not the tune";
+    EXPECT_EQ(app.GetEngine().Find("/StartMusic"), music) << "no screen reload for a sound";
 }
 
 // A picture that no longer reads keeps the old one on screen and says why.
