@@ -169,6 +169,8 @@ void GeneralUIScript::BackBtn() {
     NewGameManager* gm = NewGameManager::instance.Get();
     if (!gm) return;
     if (backBtnFromUI == UIType::SelectStory) {
+        // The bag a secret of the story card raised goes with the card.
+        gm->ShowBagOverMenu(false);
         if (NewGameManager::currentUI == UIType::MainMenu) {
             if (gm->mainMenuScript)
                 gm->mainMenuScript->SetAnim(NewMainMenuScript::AnimName::ToShowStoryReverse, 0);

@@ -389,7 +389,15 @@ void NewGameManager::InitiateStoryMode() {
     SavePlayer();
 }
 
+void NewGameManager::ShowBagOverMenu(bool show) {
+    if (inzGame || archiveActive || show == inventoryMM) return;
+    if (UIAnim* ui = uiAnimator.Get())
+        ui->PlayUIAnim(show ? UIAnim::SetTo::ShowInventory : UIAnim::SetTo::HideInventory, true, false);
+    inventoryMM = show;
+}
+
 void NewGameManager::StartGame() {
+    inventoryMM = false;
     if (!currentScene && currentLevel >= 1 && currentLevel <= static_cast<int>(allLevelsInst.size()))
         currentLevelSetting = allLevelsInst[currentLevel - 1];
     if (SceneSettings* level = currentLevelSetting.Get()) {
@@ -1044,6 +1052,7 @@ KAMI_REGISTER_TYPES {
         .KAMI_METHOD(EndScene)
         .KAMI_METHOD(OffsetUI)
         .KAMI_METHOD(ResetInventory)
+        .KAMI_METHOD(ShowBagOverMenu)
         .KAMI_METHOD(CheckAllLevelSetting)
         .KAMI_METHOD(CheckInternet)
         .KAMI_METHOD(StartMiniGame)

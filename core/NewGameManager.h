@@ -137,6 +137,9 @@ public:
     void ResetGame();
     void AddToInventory(GameItem* gameItem, bool toBag);
     void ResetInventory();
+    // Raises (or lowers) the bag over the menus, as the secondary press does, for a secret of a
+    // menu that wants an item dropped on it. Nothing happens in a chapter or over the archive.
+    void ShowBagOverMenu(bool show);
     void StartMiniGame(MiniGameType miniGameName);
     void StopMiniGame(MiniGameType miniGameName);
     void HitObjectNow(kami::Node* tr, bool repeated, float perc);

@@ -18,14 +18,22 @@ inline bool OnScreen(NewMainMenuScript* menu) {
     return menu && menu->GetNode()->ActiveInHierarchy() && menu->GetNode()->rect.anchoredPosition.x < 9000;
 }
 
+// The story card is up: the menu's buttons are put away under it and stay so.
+inline bool UnderStoryCard(NewMainMenuScript* menu) {
+    return menu && (menu->currentAnim == NewMainMenuScript::AnimName::ToShowStory ||
+                    menu->currentAnim == NewMainMenuScript::AnimName::ShowStoryStill);
+}
+
 inline void TakeButtons(bool removeTitle) {
     NewMainMenuScript* menu = Menu();
-    if (OnScreen(menu) && menu->CheckMenuButtons()) menu->DisableAllButtons(nullptr, removeTitle);
+    if (OnScreen(menu) && !UnderStoryCard(menu) && menu->CheckMenuButtons())
+        menu->DisableAllButtons(nullptr, removeTitle);
 }
 
 inline void GiveButtonsBack() {
     NewMainMenuScript* menu = Menu();
-    if (OnScreen(menu) && !menu->CheckMenuButtons()) menu->SetAnim(NewMainMenuScript::AnimName::None, 0);
+    if (OnScreen(menu) && !UnderStoryCard(menu) && !menu->CheckMenuButtons())
+        menu->SetAnim(NewMainMenuScript::AnimName::None, 0);
 }
 
 } // namespace monologue_menu

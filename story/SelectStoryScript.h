@@ -52,9 +52,12 @@ public:
     [[nodiscard]] std::string ChapterTitle(int chapter) const;
 
     void Start() override;
+    void Update() override;
     void LateUpdate() override;
 
 private:
+    // The frame the pointer last went down.
+    int pressFrame = -1;
     void ShowCompletion();
     void SetButtons(bool left, bool right);
     [[nodiscard]] int LastChapter() const;

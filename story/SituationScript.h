@@ -49,6 +49,8 @@ public:
     bool readDialogueOnTap = false;
     bool disableMainMenuTitle = true;
     bool cutOff = false;
+    // The frame a tap last read a line of a monologue (or ended it): that press belongs to it.
+    static inline int tapReadFrame = -1;
 
     void EnableSituation();
     // Starts or resumes the monologue; `puzzleSolved` resumes it at its gate.

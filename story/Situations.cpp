@@ -101,8 +101,10 @@ void SituationScript::ReadMonologue(bool puzzleSolved) {
 }
 
 void SituationScript::Update() {
-    if (readDialogueOnTap && !ShowHintScript::startReading && kami::Input::PointerPressedThisFrame())
+    if (readDialogueOnTap && !ShowHintScript::startReading && kami::Input::PointerPressedThisFrame()) {
+        tapReadFrame = GetEngine().time.frameCount;
         ReadDialogueOnTap(false);
+    }
 }
 
 void SituationScript::BlockReopening() {

@@ -7,6 +7,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/TypeRegistry.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
@@ -16,6 +17,7 @@
 #include "startup/LanguageSetting.h"
 #include "story/NewNotify.h"
 #include "story/SelectStoryScript.h"
+#include "story/SituationScript.h"
 #include "story/StoryScript.h"
 
 #include <algorithm>
@@ -236,6 +238,9 @@ void SelectStoryScript::SwitchStory(bool reset) {
 }
 
 void SelectStoryScript::StartStory() {
+    // A tap that reads a monologue over the card (its card slot's) is no tap on the card.
+    const bool pressedNow = kami::Input::PointerPressedThisFrame();
+    if (pressedNow ? NewGameManager::gamePaused : SituationScript::tapReadFrame >= pressFrame) return;
     GeneralUIScript::ShowBackBtn(GeneralUIScript::BackBtnState::GoBack, NewGameManager::UIType::StoryMode);
     NewGameManager::currentLevel = selectChapter;
     if (PlayerData* data = SaveLoadManager::latestData.get())
@@ -266,6 +271,10 @@ void SelectStoryScript::ReturnToStorySelect() {
 
 void SelectStoryScript::Nudge() {
     if (kami::Animator* card = selectStoryAnim.Get()) card->SetTrigger("Nudge");
+}
+
+void SelectStoryScript::Update() {
+    if (kami::Input::PointerPressedThisFrame()) pressFrame = GetEngine().time.frameCount;
 }
 
 void SelectStoryScript::LateUpdate() {
