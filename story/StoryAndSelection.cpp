@@ -238,9 +238,15 @@ void SelectStoryScript::SwitchStory(bool reset) {
 }
 
 void SelectStoryScript::StartStory() {
-    // A tap that reads a monologue over the card (its card slot's) is no tap on the card.
-    const bool pressedNow = kami::Input::PointerPressedThisFrame();
-    if (pressedNow ? NewGameManager::gamePaused : SituationScript::tapReadFrame >= pressFrame) return;
+    // A tap that reads a monologue over the card (its card slot's) is no tap on the card: its
+    // press read the line (or, pressed and released in one frame, a line is up to be read).
+    if (kami::Input::PointerReleasedThisFrame()) {
+        const bool readByPress =
+            kami::Input::PointerPressedThisFrame()
+                ? NewGameManager::gamePaused
+                : SituationScript::tapReadFrame >= 0 && SituationScript::tapReadFrame >= pressFrame;
+        if (readByPress) return;
+    }
     GeneralUIScript::ShowBackBtn(GeneralUIScript::BackBtnState::GoBack, NewGameManager::UIType::StoryMode);
     NewGameManager::currentLevel = selectChapter;
     if (PlayerData* data = SaveLoadManager::latestData.get())
