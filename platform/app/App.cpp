@@ -3,6 +3,7 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/app/PreferencesSystem.h"
 #include "platform/app/SdlBackend.h"
+#include "platform/app/SoundVolumes.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
@@ -40,6 +41,7 @@ App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)),
     if (!options.dataDir.empty()) {
         PersistentData::SetDirectory(options.dataDir);
         Preferences::Reload();
+        ReadLines::Reload();
     }
     if (options.seed)
         Random::InitState(*options.seed);
@@ -55,6 +57,7 @@ App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)),
     engine->AddSystem(eventSystem.get());
     // Headless runs never open a sound device; their mix follows game time.
     audio = std::make_unique<AudioSystem>(*engine, !options.headless);
+    SoundVolumes::Load().ApplyTo(audio->GetMixer());
     Input::Reset();
     backend = std::make_unique<HeadlessBackend>(options.frameTime);
     screenshot = MakeOffscreenScreenshots(*engine);
@@ -70,6 +73,7 @@ void App::UseWindowBackend() {
 
 App::~App() {
     Preferences::Save();
+    ReadLines::Save();
     // The sound goes first: it is one of the engine's systems, and sources outlive their mixer safely.
     audio.reset();
     eventSystem.reset();
@@ -136,6 +140,7 @@ int App::Run() {
         }
     }
     Preferences::Save();
+    ReadLines::Save();
     return exitCode;
 }
 

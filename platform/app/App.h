@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/store/Preferences.h"
+#include "platform/store/ReadLines.h"
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,7 @@ private:
     // The process state a running game owns; it starts before and ends after everything else here.
     Input::Owner input;
     Preferences::Owner preferences;
+    ReadLines::Owner readLines;
     Assets::Owner assets;
     bool quitRequested = false;
     int quitCode = 0;
