@@ -49,6 +49,8 @@ public:
     bool readDialogueOnTap = false;
     bool disableMainMenuTitle = true;
     bool cutOff = false;
+    // Set by a tap that ended the reading, until the next press.
+    bool tapEndedReading = false;
 
     void EnableSituation();
     // Starts or resumes the monologue; `puzzleSolved` resumes it at its gate.

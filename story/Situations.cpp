@@ -89,6 +89,12 @@ void SituationScript::EnableSituation() {
 void SituationScript::ReadMonologue(bool puzzleSolved) {
     NewDialogueManager* dm = privateDM.Get();
     if (!dm || dScripts.empty()) return;
+    // The tap that has just ended the reading (at the gate, a cut-off mark or the end) is released
+    // over the object that started it: its click must not start the monologue over.
+    if (!puzzleSolved && tapEndedReading) {
+        tapEndedReading = false;
+        return;
+    }
     if (dm->dialogues == dScripts && !dm->dialogues.empty() && !cutOff) return;
     // A step that ended the reading (the gate, a cut-off mark, the last line) leaves no tap lock
     // behind: the situation may already be switched off, and nothing would release it.
@@ -99,8 +105,9 @@ void SituationScript::ReadMonologue(bool puzzleSolved) {
 }
 
 void SituationScript::Update() {
-    if (readDialogueOnTap && !ShowHintScript::startReading && kami::Input::PointerPressedThisFrame())
-        ReadDialogueOnTap(false);
+    if (!kami::Input::PointerPressedThisFrame()) return;
+    tapEndedReading = false;
+    if (readDialogueOnTap && !ShowHintScript::startReading) tapEndedReading = !ReadDialogueOnTap(false);
 }
 
 void SituationScript::EndReading() {
@@ -269,6 +276,7 @@ KAMI_REGISTER_TYPES {
         .KAMI_RUNTIME(readDialogueOnTap)
         .KAMI_FIELD(disableMainMenuTitle)
         .KAMI_RUNTIME(cutOff)
+        .KAMI_RUNTIME(tapEndedReading)
         .KAMI_METHOD(EnableSituation)
         .KAMI_METHOD(ReadMonologue)
         .KAMI_METHOD(Completed);
