@@ -57,7 +57,8 @@ struct Content {
                     files[fs::relative(e.path(), root / "prefabs").string()].push_back(std::move(node));
         for (auto& e : fs::directory_iterator(root / "screens"))
             if (e.path().extension() == ".yaml")
-                files["screens/" + e.path().filename().string()] = kami::ContentLoader::LoadScreenFile(e.path(), errors);
+                files["screens/" + e.path().filename().string()] =
+                    kami::ContentLoader::LoadScreenFile(e.path(), errors);
         for (auto& e : errors)
             ADD_FAILURE() << e.ToString();
     }
@@ -126,7 +127,8 @@ const std::map<Hint, std::vector<Place>>& Claims() {
           {"screens/KamishibaiStory.yaml", Names::FindYuOnLoadingScreen, Item::Yu}}},
         // "It starts with 1 and ends with 4. Maybe something's hidden in Chapter 4!" (the Japanese:
         // the alarm clock was left above the washing machine)
-        {Hint::T_C1_VisitC4, {{"chapters/chapter4.yaml", Names::GetClockAboveWashingMachine, Item::AlarmClock}}},
+        {Hint::T_C1_VisitC4,
+         {{"chapters/chapter4.yaml", Names::GetClockAboveWashingMachine, Item::AlarmClock}}},
         // "Defeat the demon to get the flashlight!"; "A strange force is drawing you away!"
         {Hint::T_C2_SayNoToAds,
          {{"minigames/ad-attack.yaml", Names::GetFlashlightWinDemon, Item::Flashlight, Group::AdAttack}}},
@@ -135,7 +137,8 @@ const std::map<Hint, std::vector<Place>>& Claims() {
         // "Look under a sign."; "Some items are hidden in the cutscenes."
         {Hint::T_C2_FindTheSign,
          {{"ui/end-groups.yaml", Names::GetToiletPaperFromSign, Item::ToiletPaper, Group::ToiletBreak}}},
-        {Hint::NewClue, {{"ui/end-groups.yaml", Names::GetToiletPaperFromSign, Item::ToiletPaper, Group::ToiletBreak}}},
+        {Hint::NewClue,
+         {{"ui/end-groups.yaml", Names::GetToiletPaperFromSign, Item::ToiletPaper, Group::ToiletBreak}}},
         // "Someone has sent you a challenge!"; "Yet another challenge awaits!" (the dance battle, whose
         // group stands in for the glasses' mission too)
         {Hint::T_C3_DollWithBottle,
@@ -144,11 +147,13 @@ const std::map<Hint, std::vector<Place>>& Claims() {
          {{"minigames/dab-game.yaml", Names::GetGlassesFromDabBattleSRank, Item::Glasses, Group::DabGame}}},
         // "A trouble maker is on the loose on the dance floor."
         {Hint::T_C3_DefeatTheDemon,
-         {{"ui/end-groups.yaml", Names::MeasuringTapeHitDemonMessWithDoll, Item::MeasuringTape, Group::DemonForce}}},
+         {{"ui/end-groups.yaml", Names::MeasuringTapeHitDemonMessWithDoll, Item::MeasuringTape,
+           Group::DemonForce}}},
         // "Keep an eye out for a bowl of rice in Chapter 2."
         {Hint::T_C4_GetRice, {{"chapters/chapter2.yaml", Names::GetRiceFromStory, Item::Rice}}},
         // "The little girl has the joss sticks. Find it before she puts them in her mouth!"
-        {Hint::T_C4_GetJossStick, {{"menu/story-card.yaml", Names::GetJossstickOnKamishibai, Item::JossStick}}},
+        {Hint::T_C4_GetJossStick,
+         {{"menu/story-card.yaml", Names::GetJossstickOnKamishibai, Item::JossStick}}},
         // "A new clue has appeared! Travel now to find out?" (to the main menu: the story card)
         {Hint::GoToMainMenu,
          {{"menu/story-card.yaml", Names::BoxOfMaskHiddenWithShaeInKamishibai, Item::BoxOfMask}}},
@@ -246,9 +251,9 @@ std::string CheckPlace(const Content& c, const Place& place) {
         bool grouped = false;
         for (auto [file, g] : c.All<ScnGroups>()) {
             // The glasses' mission is tracked as the water bottle's.
-            const Names mission =
-                place.situation == Names::GetGlassesFromDabBattleSRank ? Names::WaterBottleFromDollARank
-                                                                        : place.situation;
+            const Names mission = place.situation == Names::GetGlassesFromDabBattleSRank
+                                      ? Names::WaterBottleFromDollARank
+                                      : place.situation;
             if (g->group == place.group && g->missionName == mission) grouped = true;
         }
         if (!grouped)
@@ -309,8 +314,10 @@ TEST(StoryContent, ItemHintsPointAtATargetForTheItem) {
             ++checked;
             bool elsewhere = false;
             for (const auto& [file, roots] : c.files)
-                if (IsChapter(file) && file != s.file && !TargetsFor(c, file, s.item).empty()) elsewhere = true;
-            Expect(elsewhere, s.file + " " + s.path, s.file + " " + s.path + ": no other chapter uses " + NameOf(s.item));
+                if (IsChapter(file) && file != s.file && !TargetsFor(c, file, s.item).empty())
+                    elsewhere = true;
+            Expect(elsewhere, s.file + " " + s.path,
+                   s.file + " " + s.path + ": no other chapter uses " + NameOf(s.item));
         }
     }
     EXPECT_GT(checked, 0) << "the content queues neither hint any more";
@@ -336,7 +343,8 @@ bool Calls(const kami::Node& node, const kami::Node* target, const std::string& 
            const std::set<std::string>& methods) {
     if (const auto* b = node.GetComponent<kami::Button>())
         for (const auto& call : b->onClick.calls)
-            if (call.target.Get() == target && call.type == type && methods.contains(call.method)) return true;
+            if (call.target.Get() == target && call.type == type && methods.contains(call.method))
+                return true;
     return false;
 }
 
@@ -364,17 +372,19 @@ TEST(StoryContent, NoItemIsPaidOutTwice) {
             root->GetComponentsInChildren<SituationScript>(situations, true);
             for (const SituationScript* s : situations) {
                 if (!s->gItemReward) continue;
-                const std::string where = file + " " + s->GetNode()->Path() + " (" + NameOf(s->situationName) + ")";
-                bool guardedByObjects = s->enableObjectsWhenEnabled && !s->goToEnableOnInit.empty() &&
-                                        (s->justEnable || s->requireThisSituation != Names::None ||
-                                         !IsChapter(file));
+                const std::string where =
+                    file + " " + s->GetNode()->Path() + " (" + NameOf(s->situationName) + ")";
+                bool guardedByObjects =
+                    s->enableObjectsWhenEnabled && !s->goToEnableOnInit.empty() &&
+                    (s->justEnable || s->requireThisSituation != Names::None || !IsChapter(file));
                 for (const auto& r : s->goToEnableOnInit)
                     if (r && r->ActiveSelf()) {
                         ADD_FAILURE() << where << ": " << r->Path() << " is shown before the situation is";
                         guardedByObjects = false;
                     }
                 EXPECT_TRUE(s->solveWhenEnabled || guardedByObjects)
-                    << where << " pays out an item, but is neither completed as it is shown nor shows its "
+                    << where
+                    << " pays out an item, but is neither completed as it is shown nor shows its "
                        "objects only while it is not completed";
                 // Whatever completes it, or reads its monologue on to the end.
                 for (const kami::Node* n : nodes) {
@@ -399,8 +409,9 @@ TEST(StoryContent, NoItemIsPaidOutTwice) {
                                                                   << " is an ordinary action of the chapter";
                                     if (auto* scene = dynamic_cast<const NewSceneScript*>(mc.get()))
                                         for (const auto& r : scene->scnChaptersActions)
-                                            EXPECT_NE(r.Get(), a) << where << ": " << n->Path()
-                                                                  << " is an ordinary action of " << m->Path();
+                                            EXPECT_NE(r.Get(), a)
+                                                << where << ": " << n->Path() << " is an ordinary action of "
+                                                << m->Path();
                                 }
                                 if (Calls(*m, n, "SceneObjectActions", {"RunActions"}))
                                     EXPECT_TRUE(guardedByObjects && Guarded(m, *s))
@@ -415,14 +426,16 @@ TEST(StoryContent, NoItemIsPaidOutTwice) {
                         ADD_FAILURE() << where << " is completed directly by the button " << n->Path();
                     if (Calls(*n, s->GetNode(), "SituationScript", {"ReadMonologue", "EnableSituation"}))
                         EXPECT_TRUE(s->solveWhenEnabled || Guarded(n, *s))
-                            << where << ": the button " << n->Path() << " reads it but is not among its objects";
+                            << where << ": the button " << n->Path()
+                            << " reads it but is not among its objects";
                 }
             }
         }
     for (auto [file, g] : c.All<GetItemScript>())
         if (g->rewardItem) {
             const std::string where = file + " " + g->GetNode()->Path();
-            Expect(g->rewardASituation != Names::None && g->disableAfterSituation == g->rewardASituation, where,
+            Expect(g->rewardASituation != Names::None && g->disableAfterSituation == g->rewardASituation,
+                   where,
                    where + " pays out " + NameOf(ItemOf(g->rewardItem)) + " but does not stay away once " +
                        NameOf(g->rewardASituation) + " is completed");
         }
