@@ -62,6 +62,34 @@ TEST(Situation, ReadsToItsGateWaitsForItsPuzzleThenReadsOnAndCompletes) {
         items.end());
 }
 
+// The object that starts a monologue takes the player's taps too: the tap that reaches the gate is
+// released over it, and that click must not start the monologue over; a later tap on it does.
+TEST(Situation, TheTapThatReachesTheGateDoesNotStartTheMonologueAgain) {
+    StoryFixture f;
+    SituationScript& s = f.sit();
+    s.EnableSituation();
+    s.ReadMonologue(false);
+    EXPECT_EQ(f.BubbleText(), "zero");
+    f.Tap();
+    ASSERT_FALSE(s.readDialogueOnTap) << "at the gate";
+    s.ReadMonologue(false); // the object's own click, on the release of that tap
+    EXPECT_FALSE(s.readDialogueOnTap);
+    EXPECT_FALSE(f.BubbleShown());
+    EXPECT_FALSE(G::gamePaused);
+    // A new tap on the object reads it from the start again.
+    kami::Input::FeedPointerDown({5, 5});
+    f.Frames(1);
+    kami::Input::FeedPointerUp({5, 5});
+    s.ReadMonologue(false);
+    f.Frames(1);
+    EXPECT_TRUE(s.readDialogueOnTap);
+    EXPECT_EQ(f.BubbleText(), "zero");
+    // Solving the puzzle is never held back.
+    f.Tap();
+    s.ReadMonologue(true);
+    EXPECT_EQ(f.BubbleText(), "one");
+}
+
 TEST(Situation, PuzzleSolvedWithTheGateOnLineZeroReadsFromLineZero) {
     StoryFixture f;
     f.line("L0").checkSituation = true;
