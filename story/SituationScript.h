@@ -53,6 +53,8 @@ public:
     bool tapEndedReading = false;
 
     void EnableSituation();
+    // Takes an available situation back: its objects go and it is no longer available.
+    void PutAway();
     // Starts or resumes the monologue; `puzzleSolved` resumes it at its gate.
     void ReadMonologue(bool puzzleSolved);
     void Completed();

@@ -67,6 +67,11 @@ void SituationScript::OnEnable() {
     if (solveWhenEnabled && !completed) Completed();
 }
 
+void SituationScript::PutAway() {
+    SetObjects(false);
+    initiated = false;
+}
+
 void SituationScript::EnableSituation() {
     SituationScript* partner = switchBetweenThisScript.Get();
     if (initiated || IsCompleted(situationName)) {
@@ -247,6 +252,13 @@ void SituationManager::Update() {
     if (!setPreview) return;
     CopyCompleted();
     setPreview = false;
+    // A situation completed by something other than its own objects (the loading screen's Yu,
+    // caught peeking in chapter 1) puts them away: otherwise they would complete it, and pay out
+    // its reward, a second time.
+    for (std::size_t i = 1; i < Situations.size(); ++i)
+        if (SituationScript* s = Situations[i].Get();
+            s && s->initiated && !s->readDialogueOnTap && SituationScript::IsCompleted(s->situationName))
+            s->PutAway();
 }
 
 KAMI_REGISTER_TYPES {

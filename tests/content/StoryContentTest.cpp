@@ -15,6 +15,7 @@
 #include "puzzles/ScenePuzzles.h"
 #include "story/DialogueScript.h"
 #include "story/ShowHintScript.h"
+#include "story/SituationManager.h"
 #include "story/SituationScript.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ const std::map<Hint, std::vector<Place>>& Claims() {
     static const std::map<Hint, std::vector<Place>> claims = {
         // "On top of the title and bottom of the screen. One is hiding and the other is sleeping."
         {Hint::T_C1_FindTheGirls,
-         {{"menu/main-menu.yaml", Names::FindShaeOnTitle, Item::Shae},
+         {{"screens/KamishibaiStory.yaml", Names::FindShaeOnTitle, Item::Shae},
           {"screens/KamishibaiStory.yaml", Names::FindYuOnLoadingScreen, Item::Yu}}},
         // "It starts with 1 and ends with 4. Maybe something's hidden in Chapter 4!" (the Japanese:
         // the alarm clock was left above the washing machine)
@@ -153,7 +154,7 @@ const std::map<Hint, std::vector<Place>>& Claims() {
         {Hint::T_C4_GetRice, {{"chapters/chapter2.yaml", Names::GetRiceFromStory, Item::Rice}}},
         // "The little girl has the joss sticks. Find it before she puts them in her mouth!"
         {Hint::T_C4_GetJossStick,
-         {{"menu/story-card.yaml", Names::GetJossstickOnKamishibai, Item::JossStick}}},
+         {{"chapters/chapter1.yaml", Names::GetJossstickOnKamishibai, Item::JossStick}}},
         // "A new clue has appeared! Travel now to find out?" (to the main menu: the story card)
         {Hint::GoToMainMenu,
          {{"menu/story-card.yaml", Names::BoxOfMaskHiddenWithShaeInKamishibai, Item::BoxOfMask}}},
@@ -204,6 +205,22 @@ std::vector<const ScenePuzzles*> TargetsFor(const Content& c, const std::string&
     return out;
 }
 
+// The situation on the node at `path` of `file`.
+const SituationScript* SituationAt(const Content& c, const std::string& file, const std::string& path) {
+    for (auto [f, s] : c.All<SituationScript>())
+        if (f == file && s->GetNode()->Path() == path) return s;
+    return nullptr;
+}
+
+// Whether a drop target of `file` runs an action that completes `s` or reads it on from its gate.
+bool HasSituationTarget(const Content& c, const std::string& file, const SituationScript& s) {
+    for (auto [f, p] : c.All<ScenePuzzles>())
+        if (f == file && p->interactionName2 != Item::None)
+            if (const SceneObjectActions* a = p->isSituationPuzzle.Get())
+                if (a->solveSituation.Get() == &s || a->runAMonologue.Get() == &s) return true;
+    return false;
+}
+
 bool IsChapter(const std::string& file) {
     return file.starts_with("chapters/");
 }
@@ -211,12 +228,8 @@ bool IsChapter(const std::string& file) {
 // Faults of places other work is still building, by the key their check names: reported, not
 // failed, and failed the moment they hold (so that the entry is taken out then).
 const std::set<std::string> kAwaitingOtherWork = {
-    // the title's and the loading screen's secrets, the story card's two, and chapter 1's pop-up
-    "T_C1_FindTheGirls FindShaeOnTitle",
-    "T_C1_FindTheGirls FindYuOnLoadingScreen",
+    // the story card's secret
     "GoToMainMenu BoxOfMaskHiddenWithShaeInKamishibai",
-    "T_C4_GetJossStick GetJossstickOnKamishibai",
-    "chapters/chapter1.yaml /Chapter1/Stage/YuPeek",
     // the end-scene groups' rewards: the flashlight, the roll under the sign, the water bottle, the tape
     "GoToEndScene GetFlashlightWinDemon",
     "T_C2_SayNoToAds GetFlashlightWinDemon",
@@ -299,7 +312,9 @@ TEST(StoryContent, EveryHintIsTrueOfTheContent) {
 }
 
 // "Have you tried to use the items in your inventory?" is queued at a situation's gate: the same
-// file has a drop target that takes the item. "Clues and items might appear in different
+// file has a drop target that carries the situation on, and the hint names what the situation
+// pays out (a hint is held back once its item is in the collection, so naming the item to drop,
+// which the player already holds, would silence it). "Clues and items might appear in different
 // chapters" comes with an item found in a chapter: another chapter has a target for it.
 TEST(StoryContent, ItemHintsPointAtATargetForTheItem) {
     const Content& c = TheContent();
@@ -307,9 +322,14 @@ TEST(StoryContent, ItemHintsPointAtATargetForTheItem) {
     for (const HintSource& s : HintSources(c)) {
         if (s.hint == Hint::LookInInventory) {
             ++checked;
+            const SituationScript* gate = SituationAt(c, s.file, s.path);
+            ASSERT_NE(gate, nullptr) << s.file << " " << s.path << " queues it outside a situation's gate";
             EXPECT_NE(s.item, Item::None) << s.file << " " << s.path << ": which item?";
-            EXPECT_FALSE(TargetsFor(c, s.file, s.item).empty())
-                << s.file << " " << s.path << " asks for " << NameOf(s.item) << ", which nothing there takes";
+            EXPECT_EQ(s.item, ItemOf(gate->gItemReward))
+                << s.file << " " << s.path << " names " << NameOf(s.item) << " but pays out "
+                << NameOf(ItemOf(gate->gItemReward));
+            EXPECT_TRUE(HasSituationTarget(c, s.file, *gate))
+                << s.file << " " << s.path << ": no drop target there carries the situation on";
         } else if (s.hint == Hint::T_FindCluesInOtherChapter) {
             ++checked;
             bool elsewhere = false;
@@ -348,6 +368,26 @@ bool Calls(const kami::Node& node, const kami::Node* target, const std::string& 
     return false;
 }
 
+// Whether `s` is offered only by a situation manager of `file`, under its own entry: the manager
+// never offers a completed situation again, and puts away the objects of one that something else
+// has completed. Its objects are then its only way in, so they must go when it completes.
+bool OfferedByTheManager(const Content& c, const std::string& file, const SituationScript& s) {
+    if (s.doNotEnableThis || s.goToEnableOnInit.empty()) return false;
+    bool listed = false;
+    for (auto [f, m] : c.All<SituationManager>()) {
+        const auto entry = static_cast<std::size_t>(s.situationName);
+        if (f == file && entry < m->Situations.size() && m->Situations[entry].Get() == &s) listed = true;
+    }
+    if (!listed) return false;
+    for (const auto& r : s.goToEnableOnInit) {
+        bool putAway = false;
+        for (const auto& d : s.goToDisableAtEnd)
+            putAway = putAway || d.Get() == r.Get();
+        if (!putAway) return false;
+    }
+    return true;
+}
+
 void AllNodes(const kami::Node& n, std::vector<const kami::Node*>& out) {
     out.push_back(&n);
     for (const auto& c : n.Children())
@@ -358,7 +398,8 @@ void AllNodes(const kami::Node& n, std::vector<const kami::Node*>& out) {
 
 // A situation that pays out an item does so once: it is either a seal completed as it is shown
 // (which a completed situation no longer is), or everything that completes it lies inside the
-// objects it shows only while it is not completed. Pop-ups that pay out switch themselves off
+// objects it shows only while it is not completed (shown as it is enabled, or offered by the
+// situation manager and put away as it completes). Pop-ups that pay out switch themselves off
 // after their situation, and the dance battle's S-rank reward has its mark. Nothing else may
 // complete such a situation directly: not an ordinary chapter action (a replay runs it again),
 // not a line.
@@ -375,8 +416,9 @@ TEST(StoryContent, NoItemIsPaidOutTwice) {
                 const std::string where =
                     file + " " + s->GetNode()->Path() + " (" + NameOf(s->situationName) + ")";
                 bool guardedByObjects =
-                    s->enableObjectsWhenEnabled && !s->goToEnableOnInit.empty() &&
-                    (s->justEnable || s->requireThisSituation != Names::None || !IsChapter(file));
+                    (s->enableObjectsWhenEnabled && !s->goToEnableOnInit.empty() &&
+                     (s->justEnable || s->requireThisSituation != Names::None || !IsChapter(file))) ||
+                    OfferedByTheManager(c, file, *s);
                 for (const auto& r : s->goToEnableOnInit)
                     if (r && r->ActiveSelf()) {
                         ADD_FAILURE() << where << ": " << r->Path() << " is shown before the situation is";

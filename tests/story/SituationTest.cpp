@@ -259,6 +259,29 @@ TEST(Situation, EnteringTheTheatreMakesTheLoadingScreenSituationAvailable) {
     }
 }
 
+// Yu asleep on the loading screen is the same secret as Yu caught peeking in chapter 1: found
+// there, the loading screen's tap goes away at once, so that it cannot pay her out again.
+TEST(Situation, AnAvailableSituationCompletedElsewherePutsItsObjectsAway) {
+    StoryFixture f;
+    SituationScript& yu = f.sit();
+    yu.situationName = Names::FindYuOnLoadingScreen;
+    auto* manager = f.Get<SituationManager>("/Canvas/Situations");
+    manager->Situations = {nullptr, nullptr, nullptr, nullptr, &yu};
+    f.Get<NewMainMenuScript>("/Canvas/MainMenu")->startClicked = true;
+    f.Complete(Names::EnteredKamishibai);
+    manager->CheckPuzzlesToInit();
+    ASSERT_TRUE(f.Find("/Canvas/Stage/Freezer")->ActiveSelf());
+    f.gm().RewardSituaiton(Names::GetToiletPaperFromSign);
+    f.Frames(1);
+    EXPECT_TRUE(f.Find("/Canvas/Stage/Freezer")->ActiveSelf()) << "another situation leaves it alone";
+    f.gm().RewardSituaiton(Names::FindYuOnLoadingScreen);
+    f.Frames(1);
+    EXPECT_FALSE(f.Find("/Canvas/Stage/Freezer")->ActiveSelf());
+    EXPECT_FALSE(yu.initiated);
+    manager->CheckPuzzlesToInit();
+    EXPECT_FALSE(f.Find("/Canvas/Stage/Freezer")->ActiveSelf()) << "and it is not offered again";
+}
+
 TEST(Situation, PartnersTakeTurns) {
     StoryFixture f;
     SituationScript& a = f.sit();
