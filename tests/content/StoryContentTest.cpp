@@ -230,9 +230,7 @@ bool IsChapter(const std::string& file) {
 const std::set<std::string> kAwaitingOtherWork = {
     // the story card's secret
     "GoToMainMenu BoxOfMaskHiddenWithShaeInKamishibai",
-    // the end-scene groups' rewards: the flashlight, the roll under the sign, the water bottle, the tape
-    "GoToEndScene GetFlashlightWinDemon",
-    "T_C2_SayNoToAds GetFlashlightWinDemon",
+    // the end-scene groups' rewards: the roll under the sign, the water bottle, the tape
     "NewClue GetToiletPaperFromSign",
     "T_C2_FindTheSign GetToiletPaperFromSign",
     "T_C3_DollWithBottle WaterBottleFromDollARank",
