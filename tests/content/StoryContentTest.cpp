@@ -230,10 +230,9 @@ bool IsChapter(const std::string& file) {
 const std::set<std::string> kAwaitingOtherWork = {
     // the story card's secret
     "GoToMainMenu BoxOfMaskHiddenWithShaeInKamishibai",
-    // the end-scene groups' rewards: the roll under the sign, the water bottle, the tape
+    // the end-scene groups' rewards: the roll under the sign, the tape
     "NewClue GetToiletPaperFromSign",
     "T_C2_FindTheSign GetToiletPaperFromSign",
-    "T_C3_DollWithBottle WaterBottleFromDollARank",
     "T_C3_DefeatTheDemon MeasuringTapeHitDemonMessWithDoll",
 };
 
