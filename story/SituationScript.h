@@ -49,8 +49,12 @@ public:
     bool readDialogueOnTap = false;
     bool disableMainMenuTitle = true;
     bool cutOff = false;
+    // Set by a tap that ended the reading, until the next press.
+    bool tapEndedReading = false;
 
     void EnableSituation();
+    // Takes an available situation back: its objects go and it is no longer available.
+    void PutAway();
     // Starts or resumes the monologue; `puzzleSolved` resumes it at its gate.
     void ReadMonologue(bool puzzleSolved);
     void Completed();
@@ -68,10 +72,6 @@ private:
     bool ReadDialogueOnTap(bool puzzleSolved);
     void SetObjects(bool on) const;
     void EndReading();
-    // The tap that stops the reading at the gate or a cut-off is released over the object that
-    // starts it: for half a second a tap does not start the monologue again.
-    void BlockReopening();
-    bool reopenBlocked = false;
     // Ends the reading after the last line and completes the situation.
     void Finish();
 };
