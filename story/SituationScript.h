@@ -49,10 +49,14 @@ public:
     bool readDialogueOnTap = false;
     bool disableMainMenuTitle = true;
     bool cutOff = false;
+    // Set by a tap that ended the reading, until the next press.
+    bool tapEndedReading = false;
     // The frame a tap last read a line of a monologue (or ended it): that press belongs to it.
     static inline int tapReadFrame = -1;
 
     void EnableSituation();
+    // Takes an available situation back: its objects go and it is no longer available.
+    void PutAway();
     // Starts or resumes the monologue; `puzzleSolved` resumes it at its gate.
     void ReadMonologue(bool puzzleSolved);
     void Completed();
@@ -70,10 +74,6 @@ private:
     bool ReadDialogueOnTap(bool puzzleSolved);
     void SetObjects(bool on) const;
     void EndReading();
-    // The tap that stops the reading at the gate or a cut-off is released over the object that
-    // starts it: for half a second a tap does not start the monologue again.
-    void BlockReopening();
-    bool reopenBlocked = false;
     // Ends the reading after the last line and completes the situation.
     void Finish();
 };

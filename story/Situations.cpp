@@ -68,6 +68,11 @@ void SituationScript::OnEnable() {
     if (solveWhenEnabled && !completed) Completed();
 }
 
+void SituationScript::PutAway() {
+    SetObjects(false);
+    initiated = false;
+}
+
 void SituationScript::EnableSituation() {
     SituationScript* partner = switchBetweenThisScript.Get();
     if (initiated || IsCompleted(situationName)) {
@@ -90,7 +95,12 @@ void SituationScript::EnableSituation() {
 void SituationScript::ReadMonologue(bool puzzleSolved) {
     NewDialogueManager* dm = privateDM.Get();
     if (!dm || dScripts.empty()) return;
-    if (!puzzleSolved && reopenBlocked) return;
+    // The tap that has just ended the reading (at the gate, a cut-off mark or the end) is released
+    // over the object that started it: its click must not start the monologue over.
+    if (!puzzleSolved && tapEndedReading) {
+        tapEndedReading = false;
+        return;
+    }
     if (dm->dialogues == dScripts && !dm->dialogues.empty() && !cutOff) return;
     // A step that ended the reading (the gate, a cut-off mark, the last line) leaves no tap lock
     // behind: the situation may already be switched off, and nothing would release it.
@@ -101,16 +111,11 @@ void SituationScript::ReadMonologue(bool puzzleSolved) {
 }
 
 void SituationScript::Update() {
-    if (readDialogueOnTap && !ShowHintScript::startReading && kami::Input::PointerPressedThisFrame()) {
-        tapReadFrame = GetEngine().time.frameCount;
-        ReadDialogueOnTap(false);
-    }
-}
-
-void SituationScript::BlockReopening() {
-    reopenBlocked = true;
-    GetEngine().Invoke(
-        this, [this] { reopenBlocked = false; }, 0.5f);
+    if (!kami::Input::PointerPressedThisFrame()) return;
+    tapEndedReading = false;
+    if (!readDialogueOnTap || ShowHintScript::startReading) return;
+    tapReadFrame = GetEngine().time.frameCount;
+    tapEndedReading = !ReadDialogueOnTap(false);
 }
 
 void SituationScript::EndReading() {
@@ -160,7 +165,6 @@ bool SituationScript::ReadDialogueOnTap(bool puzzleSolved) {
                                                 ? Names::WaterBottleFromDollARank
                                                 : situationName;
         readDialogueOnTap = false;
-        BlockReopening();
         return false;
     }
     const bool show = line && line->arrowDir != 0;
@@ -176,7 +180,6 @@ bool SituationScript::ReadDialogueOnTap(bool puzzleSolved) {
         MenuBack();
         cutOff = true;
         going = false;
-        BlockReopening();
     }
     // After a cut-off too: the next start resumes at the following line.
     dialogueClicks += 1;
@@ -252,6 +255,13 @@ void SituationManager::Update() {
     if (!setPreview) return;
     CopyCompleted();
     setPreview = false;
+    // A situation completed by something other than its own objects (the loading screen's Yu,
+    // caught peeking in chapter 1) puts them away: otherwise they would complete it, and pay out
+    // its reward, a second time.
+    for (std::size_t i = 1; i < Situations.size(); ++i)
+        if (SituationScript* s = Situations[i].Get();
+            s && s->initiated && !s->readDialogueOnTap && SituationScript::IsCompleted(s->situationName))
+            s->PutAway();
 }
 
 KAMI_REGISTER_TYPES {
@@ -281,6 +291,7 @@ KAMI_REGISTER_TYPES {
         .KAMI_RUNTIME(readDialogueOnTap)
         .KAMI_FIELD(disableMainMenuTitle)
         .KAMI_RUNTIME(cutOff)
+        .KAMI_RUNTIME(tapEndedReading)
         .KAMI_METHOD(EnableSituation)
         .KAMI_METHOD(ReadMonologue)
         .KAMI_METHOD(Completed);

@@ -62,6 +62,34 @@ TEST(Situation, ReadsToItsGateWaitsForItsPuzzleThenReadsOnAndCompletes) {
         items.end());
 }
 
+// The object that starts a monologue takes the player's taps too: the tap that reaches the gate is
+// released over it, and that click must not start the monologue over; a later tap on it does.
+TEST(Situation, TheTapThatReachesTheGateDoesNotStartTheMonologueAgain) {
+    StoryFixture f;
+    SituationScript& s = f.sit();
+    s.EnableSituation();
+    s.ReadMonologue(false);
+    EXPECT_EQ(f.BubbleText(), "zero");
+    f.Tap();
+    ASSERT_FALSE(s.readDialogueOnTap) << "at the gate";
+    s.ReadMonologue(false); // the object's own click, on the release of that tap
+    EXPECT_FALSE(s.readDialogueOnTap);
+    EXPECT_FALSE(f.BubbleShown());
+    EXPECT_FALSE(G::gamePaused);
+    // A new tap on the object reads it from the start again.
+    kami::Input::FeedPointerDown({5, 5});
+    f.Frames(1);
+    kami::Input::FeedPointerUp({5, 5});
+    s.ReadMonologue(false);
+    f.Frames(1);
+    EXPECT_TRUE(s.readDialogueOnTap);
+    EXPECT_EQ(f.BubbleText(), "zero");
+    // Solving the puzzle is never held back.
+    f.Tap();
+    s.ReadMonologue(true);
+    EXPECT_EQ(f.BubbleText(), "one");
+}
+
 TEST(Situation, PuzzleSolvedWithTheGateOnLineZeroReadsFromLineZero) {
     StoryFixture f;
     f.line("L0").checkSituation = true;
@@ -229,6 +257,29 @@ TEST(Situation, EnteringTheTheatreMakesTheLoadingScreenSituationAvailable) {
         EXPECT_EQ(yu.initiated, entered);
         EXPECT_EQ(f.Find("/Canvas/Stage/Freezer")->ActiveSelf(), entered);
     }
+}
+
+// Yu asleep on the loading screen is the same secret as Yu caught peeking in chapter 1: found
+// there, the loading screen's tap goes away at once, so that it cannot pay her out again.
+TEST(Situation, AnAvailableSituationCompletedElsewherePutsItsObjectsAway) {
+    StoryFixture f;
+    SituationScript& yu = f.sit();
+    yu.situationName = Names::FindYuOnLoadingScreen;
+    auto* manager = f.Get<SituationManager>("/Canvas/Situations");
+    manager->Situations = {nullptr, nullptr, nullptr, nullptr, &yu};
+    f.Get<NewMainMenuScript>("/Canvas/MainMenu")->startClicked = true;
+    f.Complete(Names::EnteredKamishibai);
+    manager->CheckPuzzlesToInit();
+    ASSERT_TRUE(f.Find("/Canvas/Stage/Freezer")->ActiveSelf());
+    f.gm().RewardSituaiton(Names::GetToiletPaperFromSign);
+    f.Frames(1);
+    EXPECT_TRUE(f.Find("/Canvas/Stage/Freezer")->ActiveSelf()) << "another situation leaves it alone";
+    f.gm().RewardSituaiton(Names::FindYuOnLoadingScreen);
+    f.Frames(1);
+    EXPECT_FALSE(f.Find("/Canvas/Stage/Freezer")->ActiveSelf());
+    EXPECT_FALSE(yu.initiated);
+    manager->CheckPuzzlesToInit();
+    EXPECT_FALSE(f.Find("/Canvas/Stage/Freezer")->ActiveSelf()) << "and it is not offered again";
 }
 
 TEST(Situation, PartnersTakeTurns) {
