@@ -383,6 +383,9 @@ void NewDialogueManager::Reset() {
     // A typewriter left running would finish on the cleared list, mark it done and show the
     // buttons, and the next scene's dialogue would then end at its first advance.
     StopTypeText();
+    // The bubble hangs over the whole screen, not the chapter: a line left on it would stay over
+    // the main menu after the chapter is left mid-line.
+    HideDialogue(false, false);
     if (GetEngine().Routines().IsRunning(DialogueBubbleCO)) StopRoutine(DialogueBubbleCO);
     DialogueBubbleCO = {};
     dialogues.clear();

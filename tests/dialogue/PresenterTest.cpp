@@ -474,6 +474,8 @@ TEST(TapLock, ResetWhileTypingLeavesNothingBehind) {
     f.Frames(2);
     f.dm().Reset();
     EXPECT_FALSE(f.gm().dialogueManager);
+    EXPECT_EQ(f.text(), "") << "the line is taken off the bubble";
+    EXPECT_TRUE(f.bubbleAnim().GetBool("Still")) << "and the bubble put away";
     f.Frames(60);
     EXPECT_FALSE(f.dm().dialogueDone) << "a typewriter left running would mark the cleared list done";
     EXPECT_FALSE(f.nextBtn().ActiveSelf());
