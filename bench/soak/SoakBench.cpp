@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
             result = 1;
             break;
         }
+#ifdef __GLIBC__
+        // The game hands freed memory back every ten seconds of frames (App::Tick); measured at
+        // that point, not at whatever moment since the last one a cycle happens to end.
+        ::malloc_trim(0);
+#endif
         const kami::ProcessStats stats = kami::ReadProcessStats();
         if (cycle == 1) first = stats.residentMiB;
         if (cycle == 1 || cycle % 10 == 0 || cycle == cycles) {

@@ -117,7 +117,19 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path) {
         LogError("Audio: cannot open sound file '" + path + "'");
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one go: music files are hundreds of kilobytes, and a frame waits for this.
+    std::vector<std::uint8_t> bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    } else if (size < 0) { // not a file one can seek in
+        in.clear();
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     if (in.bad()) {
         LogError("Audio: cannot read sound file '" + path + "'");
         return nullptr;
