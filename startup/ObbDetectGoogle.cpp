@@ -174,6 +174,7 @@ void ObbDetectGoogle::StartDownload() {
     Show(downloadingGO.Get(), true);
     Show(downloadYuGO.Get(), true);
     Show(obbNoInternetText, false);
+    Show(obbDamagedText, false);
     Show(obbDownloadFilesText, false);
     Show(obbDownloadingText, true);
     BeginFetch();
@@ -186,11 +187,12 @@ void ObbDetectGoogle::BeginFetch() {
     if (!downloading) ShowNoInternet();
 }
 
-void ObbDetectGoogle::ShowNoInternet() {
+void ObbDetectGoogle::ShowNoInternet(bool damaged) {
     Show(downloadBtn, true);
     Show(downloadingGO.Get(), true);
     Show(downloadYuGO.Get(), true);
-    Show(obbNoInternetText, true);
+    Show(obbNoInternetText, !damaged || !obbDamagedText);
+    Show(obbDamagedText, damaged);
     Show(obbDownloadFilesText, false);
     Show(obbDownloadingText, false);
     if (percentageBar) percentageBar->fillAmount = 0;
@@ -200,9 +202,11 @@ void ObbDetectGoogle::ShowNoInternet() {
 void ObbDetectGoogle::OnFetchEnded(bool ok) {
     downloading = false;
     if (!ok) {
-        // The partial file is gone; the player may try again.
-        internetConnection = false;
-        ShowNoInternet();
+        // The partial file is gone; the player may try again. A file that arrived whole but is not
+        // the expected one says so: the connection itself worked.
+        const bool damaged = ObbDownloader::Instance().mismatched;
+        if (!damaged) internetConnection = false;
+        ShowNoInternet(damaged);
         return;
     }
     if (percentageBar) percentageBar->fillAmount = 1;
@@ -233,6 +237,7 @@ kami::Routine ObbDetectGoogle::CheckInternetDownload() {
     internetConnection = true;
     Show(downloadBtn, false);
     Show(obbNoInternetText, false);
+    Show(obbDamagedText, false);
     Show(downloadingGO.Get(), true);
     Show(downloadYuGO.Get(), true);
     Show(obbDownloadingText, true);
@@ -290,6 +295,7 @@ KAMI_REGISTER_TYPES {
         .KAMI_FIELD(obbNoInternetText)
         .KAMI_FIELD(obbDownloadFilesText)
         .KAMI_FIELD(obbDownloadingText)
+        .KAMI_FIELD(obbDamagedText)
         .KAMI_FIELD(grantPermissionGO)
         .KAMI_FIELD(permissionText)
         .KAMI_FIELD(permissionText2)

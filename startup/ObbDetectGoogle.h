@@ -29,6 +29,8 @@ public:
     static inline bool needsExpand = false;
     static inline bool restart = false;
     kami::Ref<kami::Text> obbNoInternetText, obbDownloadFilesText, obbDownloadingText;
+    // Shown instead of the no-internet caption when what arrived is not the expected file.
+    kami::Ref<kami::Text> obbDamagedText;
     kami::Ref<kami::Node> grantPermissionGO;
     kami::Ref<kami::Text> permissionText, permissionText2;
     kami::Ref<kami::Image> yuImage;
@@ -72,7 +74,9 @@ private:
     kami::Routine RestartSoon();
     void BeginFetch();
     void OnFetchEnded(bool ok);
-    void ShowNoInternet();
+    // The download button back, with the no-internet caption or, for a file that is not the
+    // expected one, the damaged caption.
+    void ShowNoInternet(bool damaged = false);
     [[nodiscard]] const std::string& Word(int which) const;
 
     std::shared_ptr<kami::HttpRequest> probe;

@@ -38,6 +38,7 @@ ObbDownloader& ObbDownloader::Instance() {
 
 void ObbDownloader::OnDestroy() {
     transfer.Cancel();
+    query.Cancel();
     if (instance == this) instance = nullptr;
 }
 
@@ -50,36 +51,54 @@ void ObbDownloader::RunOnce() {
     host = kami::Settings::GetString("expansion.host");
 }
 
-bool ObbDownloader::HasExpansionpack() {
+void ObbDownloader::SetTarget() {
     fileName = kami::ExpansionFiles::FileName("main", bundleVersionCode, bundleIdentifier);
     uri = "/obbfile/" + fileName;
     auto dir = kami::ExpansionFiles::Get().ExpansionDirectory();
     diskLocation = dir ? (dir->string() + "/") : std::string();
-    if (!dir) return false;
-    std::error_code ec;
-    return std::filesystem::is_regular_file(*dir / fileName, ec);
 }
 
-bool ObbDownloader::DownloadExpansion(kami::Node* requesterNode, std::function<void(bool)> ended) {
-    if (isDownloading) return true;
-    HasExpansionpack();
-    requester = requesterNode;
-    endedHandler = std::move(ended);
-    failed = false;
-    error.clear();
-    totalBytes = downloadedBytes = read = 0;
+kami::PlainHttpSource ObbDownloader::Source() {
     kami::PlainHttpSource source;
     source.host = kami::ValidHostSetting("expansion.host");
     host = source.host;
     source.port = static_cast<std::uint16_t>(kami::Settings::GetIntIn("expansion.port", 80, 1, 65535));
     source.uri = uri;
+    return source;
+}
+
+bool ObbDownloader::HasExpansionpack() {
+    SetTarget();
+    UpdatePatchInfo();
+    if (diskLocation.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(diskLocation) / fileName, ec);
+}
+
+void ObbDownloader::UpdatePatchInfo() {
+    if (isDownloading || query.IsRunning() || kami::Settings::GetString("expansion.host").empty()) return;
+    if (!query.BeginQuery(Source(), kami::PlainHttpLimits::FromSettings()))
+        kami::LogWarning("Cannot ask for the expansion file's size: " + query.Error());
+}
+
+bool ObbDownloader::DownloadExpansion(kami::Node* requesterNode, std::function<void(bool)> ended) {
+    if (isDownloading) return true;
+    SetTarget();
+    query.Cancel();
+    requester = requesterNode;
+    endedHandler = std::move(ended);
+    failed = mismatched = false;
+    error.clear();
+    totalBytes = downloadedBytes = read = 0;
+    const kami::PlainHttpSource source = Source();
+    const auto expect = kami::PlainHttpExpect::FromSettings(error);
     if (diskLocation.empty()) {
         error = "no storage for the expansion file";
-    } else {
+    } else if (expect) {
         std::error_code ec;
         std::filesystem::create_directories(diskLocation, ec);
         if (transfer.Begin(source, kami::PlainHttpLimits::FromSettings(),
-                           std::filesystem::path(diskLocation) / fileName)) {
+                           std::filesystem::path(diskLocation) / fileName, *expect)) {
             isDownloading = true;
             return true;
         }
@@ -101,6 +120,13 @@ void ObbDownloader::Forget(const kami::Node* requesterNode) {
 }
 
 void ObbDownloader::Update() {
+    if (query.IsRunning()) {
+        const auto answered = query.Step();
+        if (answered == kami::PlainHttpTransfer::State::Complete && !isDownloading)
+            totalBytes = query.TotalBytes();
+        else if (answered == kami::PlainHttpTransfer::State::Failed)
+            kami::LogInfo("The expansion server did not give the file's size: " + query.Error());
+    }
     if (!isDownloading) return;
     const auto state = transfer.Step();
     totalBytes = transfer.TotalBytes();
@@ -114,6 +140,7 @@ void ObbDownloader::Finish(bool ok) {
     isDownloading = false;
     if (!ok) {
         failed = true;
+        mismatched = transfer.Mismatched();
         error = transfer.Error();
         kami::LogWarning("Expansion download failed: " + error);
     } else {
@@ -135,5 +162,6 @@ KAMI_REGISTER_TYPES {
         .KAMI_RUNTIME(diskLocation)
         .KAMI_RUNTIME(fileName)
         .KAMI_RUNTIME(isDownloading)
-        .KAMI_RUNTIME(failed);
+        .KAMI_RUNTIME(failed)
+        .KAMI_RUNTIME(mismatched);
 }

@@ -31,11 +31,18 @@ public:
     bool isDownloading = false;
     // The last download ended without the file (why in `error`); cleared by the next start.
     bool failed = false;
+    // ... because what arrived is not the expected file (its size or checksum, `expansion.*`).
+    bool mismatched = false;
     std::string error;
 
-    // Sets the file name and directory from the package id and the one version source; true when
-    // the main file of that version is there.
+    // Sets the file name and directory from the package id and the one version source and, with a
+    // server configured, asks it for the file's length (UpdatePatchInfo); true when the main file of
+    // that version is there.
     bool HasExpansionpack();
+    // Asks the server for the header of the file and takes its length into `totalBytes` once it
+    // answers; the exchange runs on the transfer's thread, so the frame is never held up.
+    void UpdatePatchInfo();
+    [[nodiscard]] bool IsQuerying() const { return query.IsRunning(); }
     // Starts the download; `ended` runs on the main thread with true once the file is in place.
     // False when it could not start (no server, no storage): nothing is written.
     bool DownloadExpansion(kami::Node* requesterNode, std::function<void(bool)> ended = {});
@@ -56,9 +63,12 @@ public:
 
 private:
     void RunOnce();
+    void SetTarget();
+    [[nodiscard]] kami::PlainHttpSource Source();
     void Finish(bool ok);
 
     kami::PlainHttpTransfer transfer;
+    kami::PlainHttpTransfer query;
     std::function<void(bool)> endedHandler;
     bool ranOnce = false;
     static inline ObbDownloader* instance = nullptr;

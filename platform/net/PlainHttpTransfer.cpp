@@ -30,12 +30,14 @@ struct PlainHttpTransfer::Job {
     PlainHttpLimits limits;
     std::filesystem::path target;
     bool headOnly = false;
+    PlainHttpExpect expect;
 
     std::atomic<bool> cancel{false};
     std::atomic<int> phase{0}; // 0 running, 1 complete, 2 failed; set last
     std::atomic<std::uint32_t> total{0};
     std::atomic<std::uint32_t> downloaded{0};
     std::atomic<int> status{0};
+    std::atomic<bool> mismatched{false};
     std::mutex mutex;
     std::string error;
 };
@@ -236,10 +238,17 @@ private:
             return false;
         }
         j.total.store(*length);
+        if (j.expect.size && *j.expect.size != *length) {
+            j.mismatched.store(true);
+            Fail("the server announces " + std::to_string(*length) + " bytes, the expected file has " +
+                 std::to_string(*j.expect.size));
+            return false;
+        }
         return true;
     }
 
     bool Write(std::string_view bytes) {
+        if (job->expect.sha256) digest.Update(bytes);
         while (!bytes.empty()) {
             ssize_t w = ::write(fileFd, bytes.data(), bytes.size());
             if (w < 0 && errno == EINTR) continue;
@@ -338,6 +347,14 @@ private:
         }
         fileFd = -1;
         if (Stopping(j)) return Fail("cancelled");
+        if (j.expect.sha256) {
+            const auto got = digest.Final();
+            if (got != *j.expect.sha256) {
+                j.mismatched.store(true);
+                return Fail("the download's SHA-256 checksum " + Sha256::Hex(got) + " is not the expected " +
+                            Sha256::Hex(*j.expect.sha256));
+            }
+        }
         std::error_code ec;
         std::filesystem::rename(temporary, j.target, ec);
         if (ec) return Fail("cannot move the download into place: " + ec.message());
@@ -358,6 +375,7 @@ private:
     int fileFd = -1;
     std::filesystem::path temporary;
     std::string leftover; // body bytes that came with the header
+    Sha256 digest;        // of the bytes written, when a checksum is expected
 };
 
 } // namespace
@@ -373,6 +391,34 @@ PlainHttpLimits PlainHttpLimits::FromSettings() {
     l.maxHeaderBytes = static_cast<std::size_t>(Settings::GetIntIn(
         "expansion.maxHeaderBytes", static_cast<long long>(l.maxHeaderBytes), 256, 1 << 20));
     return l;
+}
+
+std::optional<PlainHttpExpect> PlainHttpExpect::FromSettings(std::string& error) {
+    PlainHttpExpect e;
+    const std::string size = Settings::GetString("expansion.size");
+    if (!size.empty()) {
+        std::uint64_t value = 0;
+        bool digits = size.size() <= 10;
+        for (char c : size) {
+            if (c < '0' || c > '9') digits = false;
+            if (digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        // The length header is an unsigned 32-bit number, so a larger file can never arrive.
+        if (!digits || value > 0xFFFFFFFFull) {
+            error = "the setting expansion.size is not a number of bytes below 4 GiB: " + size;
+            return std::nullopt;
+        }
+        if (value > 0) e.size = value;
+    }
+    const std::string sha = Settings::GetString("expansion.sha256");
+    if (!sha.empty()) {
+        e.sha256 = Sha256::ParseHex(sha);
+        if (!e.sha256) {
+            error = "the setting expansion.sha256 is not 64 hexadecimal digits";
+            return std::nullopt;
+        }
+    }
+    return e;
 }
 
 std::string BuildPlainHttpRequest(std::string_view host, std::string_view uri) {
@@ -407,13 +453,14 @@ PlainHttpTransfer::~PlainHttpTransfer() {
 }
 
 bool PlainHttpTransfer::Launch(const PlainHttpSource& source, const PlainHttpLimits& limits,
-                               std::filesystem::path target, bool headOnly) {
+                               std::filesystem::path target, bool headOnly, const PlainHttpExpect& expect) {
     Cancel();
     job.reset();
     downloadedBytes = 0;
     lastRead = 0;
     totalBytes = 0;
     statusCode = 0;
+    mismatched = false;
     error.clear();
     auto unsafe = [](std::string_view s) {
         return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
@@ -436,6 +483,7 @@ bool PlainHttpTransfer::Launch(const PlainHttpSource& source, const PlainHttpLim
     job->limits = limits;
     job->target = std::move(target);
     job->headOnly = headOnly;
+    job->expect = expect;
     net::WorkerStarted();
     std::thread([j = job] {
         {
@@ -449,12 +497,12 @@ bool PlainHttpTransfer::Launch(const PlainHttpSource& source, const PlainHttpLim
 }
 
 bool PlainHttpTransfer::Begin(const PlainHttpSource& source, const PlainHttpLimits& limits,
-                              const std::filesystem::path& target) {
-    return Launch(source, limits, target, false);
+                              const std::filesystem::path& target, const PlainHttpExpect& expect) {
+    return Launch(source, limits, target, false, expect);
 }
 
 bool PlainHttpTransfer::BeginQuery(const PlainHttpSource& source, const PlainHttpLimits& limits) {
-    return Launch(source, limits, {}, true);
+    return Launch(source, limits, {}, true, {});
 }
 
 PlainHttpTransfer::State PlainHttpTransfer::Step() {
@@ -471,6 +519,7 @@ PlainHttpTransfer::State PlainHttpTransfer::Step() {
         std::lock_guard lock(job->mutex);
         error = job->error;
     }
+    mismatched = job->mismatched.load();
     state = phase == kComplete ? State::Complete : State::Failed;
     job.reset();
     return state;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/Sha256.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,6 +35,18 @@ struct PlainHttpLimits {
     [[nodiscard]] static PlainHttpLimits FromSettings();
 };
 
+// What the downloaded file must be, checked before it is moved into place; each check only when
+// given.
+struct PlainHttpExpect {
+    std::optional<std::uint64_t> size;
+    std::optional<Sha256::Digest> sha256;
+
+    // From the `expansion.size` (bytes) and `expansion.sha256` (64 hexadecimal digits) settings;
+    // empty (or a size of 0) checks nothing. A value that is set but malformed gives nothing, with
+    // the reason in `error`: a typing error must not turn the check off.
+    [[nodiscard]] static std::optional<PlainHttpExpect> FromSettings(std::string& error);
+};
+
 // The request bytes: "GET <uri with %20> HTTP/1.1", Host, User-Agent and Connection headers.
 [[nodiscard]] std::string BuildPlainHttpRequest(std::string_view host, std::string_view uri);
 // The first "Content-Length:" followed by one white-space character and digits, any case, as an
@@ -45,7 +59,8 @@ struct PlainHttpLimits {
 // the progress and the end. The body goes to a temporary file beside the target, which replaces
 // the target only once every announced byte arrived. Any failure (refused, silent server, status
 // other than 2xx, no length, truncated, stalled or too slow body) leaves no file behind and says
-// why in Error().
+// why in Error(). With a PlainHttpExpect, a length other than the expected size ends the transfer
+// after the header, and a body whose SHA-256 differs is removed instead of moved into place.
 class PlainHttpTransfer final {
 public:
     enum class State { Idle, Running, Complete, Failed };
@@ -59,7 +74,7 @@ public:
     // path with characters that would change the request): state Failed, Error() set, no file.
     // Network failures end the transfer later, as seen by Step.
     bool Begin(const PlainHttpSource& source, const PlainHttpLimits& limits,
-               const std::filesystem::path& target);
+               const std::filesystem::path& target, const PlainHttpExpect& expect = {});
     // Asks for the header only and closes: Complete with the announced length in TotalBytes.
     bool BeginQuery(const PlainHttpSource& source, const PlainHttpLimits& limits);
     // Takes over what the transfer thread did since the last call; never blocks.
@@ -71,6 +86,8 @@ public:
     [[nodiscard]] bool IsRunning() const { return state == State::Running; }
     [[nodiscard]] const std::string& Error() const { return error; }
     [[nodiscard]] int StatusCode() const { return statusCode; }
+    // The transfer failed because the file is not the expected one (its size or its checksum).
+    [[nodiscard]] bool Mismatched() const { return mismatched; }
     [[nodiscard]] std::uint32_t TotalBytes() const { return totalBytes; }
     [[nodiscard]] std::uint32_t DownloadedBytes() const { return downloadedBytes; }
     // Bytes that arrived between the last two Steps.
@@ -83,12 +100,13 @@ public:
 
 private:
     bool Launch(const PlainHttpSource& source, const PlainHttpLimits& limits, std::filesystem::path target,
-                bool headOnly);
+                bool headOnly, const PlainHttpExpect& expect);
 
     std::shared_ptr<Job> job;
     State state = State::Idle;
     std::string error;
     int statusCode = 0;
+    bool mismatched = false;
     std::uint32_t totalBytes = 0;
     std::uint32_t downloadedBytes = 0;
     std::uint32_t lastRead = 0;

@@ -67,9 +67,14 @@ void DesktopExpansionFiles::StartFetch() {
     source.host = ValidHostSetting("expansion.host");
     source.port = static_cast<std::uint16_t>(Settings::GetIntIn("expansion.port", 80, 1, 65535));
     source.uri = "/obbfile/" + name;
-    bool started = dir && transfer.Begin(source, PlainHttpLimits::FromSettings(), *dir / name);
+    std::string why;
+    const auto expect = PlainHttpExpect::FromSettings(why);
+    bool started =
+        dir && expect && transfer.Begin(source, PlainHttpLimits::FromSettings(), *dir / name, *expect);
     if (!started) {
-        LogWarning("Expansion download failed: " + (dir ? transfer.Error() : std::string("no storage")));
+        if (!dir) why = "no storage";
+        if (why.empty()) why = transfer.Error();
+        LogWarning("Expansion download failed: " + why);
         if (fetchEnded) MainThreadQueue::Post([handler = fetchEnded] { handler(false); });
     }
 }

@@ -4,6 +4,8 @@
 #include "tests/core/GameFixture.h"
 
 #include "platform/net/Network.h"
+#include "platform/net/PlainHttpTransfer.h"
+#include "platform/net/Sha256.h"
 #include "platform/os/DesktopOs.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/Files.h"
@@ -31,6 +33,19 @@ namespace {
 const std::string kContent = std::string(KAMISHIBAI_SOURCE_DIR) + "/content";
 const std::string kPanel = "/Canvas/Expansion/Download";
 const std::string kSheet = kPanel + "/Sheet";
+
+// The body the test server sends for --size n.
+std::string Body(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>((i * 7 + 3) % 256);
+    return s;
+}
+std::string Sha256Of(const std::string& bytes) {
+    kami::Sha256 h;
+    h.Update(bytes);
+    return kami::Sha256::Hex(h.Final());
+}
 
 kami::DesktopOs& Desktop() {
     return dynamic_cast<kami::DesktopOs&>(kami::Os::Get());
@@ -144,6 +159,9 @@ TEST(Expansion, DownloadWithProgressRestartsAsAFirstRun) {
     int port = Serve(server, {"--mode", "drip", "--size", std::to_string(size), "--delay", "0"});
     if (port == 0) GTEST_SKIP() << "no python3 interpreter";
     StartScreen s(port, {{"Language", 1}, {"Intro", 1}, {"DayEntered", 4}}, Serve(probe, {}));
+    // The expected size and checksum are configured and hold.
+    Settings::Set("expansion.size", std::to_string(size));
+    Settings::Set("expansion.sha256", Sha256Of(Body(size)));
     ASSERT_TRUE(s.f.ok);
     s.f.Frames(120);
     EXPECT_TRUE(O::needsExpand);
@@ -166,7 +184,7 @@ TEST(Expansion, DownloadWithProgressRestartsAsAFirstRun) {
     EXPECT_GT(seen.size(), 2u) << "the percentage moved through the download";
     for (const auto& t : seen)
         EXPECT_NE(t.find("%"), std::string::npos) << t;
-    EXPECT_EQ(std::filesystem::file_size(s.MainFile()), static_cast<std::uintmax_t>(size));
+    EXPECT_EQ(kami::ReadFile(s.MainFile()).value_or(""), Body(size));
     EXPECT_EQ(s.Files(), std::vector<std::string>{"main.39.com.Quonvel.Orvanta.obb"});
     EXPECT_FALSE(kami::Preferences::HasKey("Language"));
     EXPECT_FALSE(kami::Preferences::HasKey("Intro"));
@@ -180,36 +198,54 @@ TEST(Expansion, DownloadWithProgressRestartsAsAFirstRun) {
     EXPECT_FALSE(O::needsExpand);
 }
 
-// Servers that misbehave: each ends with the no-connection caption and the download button back,
-// no file (partial or whole) left behind, and frames still running.
+// Servers that misbehave, and a file that is not the expected one: each ends with a caption that
+// says so and the download button back, no file (partial or whole) left behind, and frames still
+// running. A wrong file is told apart from a lost connection; after it the download can be tried
+// again at once.
 TEST(Expansion, MisbehavingServersLeaveNoFileAndOfferTheDownloadAgain) {
     if (!kamitest::PythonWith()) GTEST_SKIP() << "no python3 interpreter";
-    const std::vector<std::vector<std::string>> cases = {
-        {"--mode", "nolength", "--size", "5000"},
-        {"--status", "404", "--size", "100"},
-        {"--mode", "truncated", "--size", "100000", "--send", "4000"},
-        {"--mode", "stall", "--size", "100000", "--send", "4000"},
-        {"--mode", "silent"},
+    const std::string wrongSha(64, '0');
+    const struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> settings;
+        std::string caption;
+    } cases[] = {
+        {{"--mode", "nolength", "--size", "5000"}, {}, "/NoInternet"},
+        {{"--status", "404", "--size", "100"}, {}, "/NoInternet"},
+        {{"--mode", "truncated", "--size", "100000", "--send", "4000"}, {}, "/NoInternet"},
+        {{"--mode", "stall", "--size", "100000", "--send", "4000"}, {}, "/NoInternet"},
+        {{"--mode", "silent"}, {}, "/NoInternet"},
+        {{"--size", "5000"}, {{"expansion.sha256", wrongSha}}, "/Damaged"},
+        {{"--size", "5000"},
+         {{"expansion.size", "5001"}, {"expansion.sha256", Sha256Of(Body(5000))}},
+         "/Damaged"},
     };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(args[1]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + (c.settings.empty() ? "" : " with " + c.settings.begin()->first));
         kamitest::ServerProcess server, probe;
-        int port = Serve(server, args);
+        int port = Serve(server, c.args);
         // The connectivity test is answered by a server of its own.
         StartScreen s(port, {}, Serve(probe, {}));
+        for (const auto& [key, value] : c.settings)
+            Settings::Set(key, value);
         ASSERT_TRUE(s.Until([&] { return s.Shown(kSheet + "/DownloadButton"); }));
-        s.Tap(kSheet + "/DownloadButton");
-        ASSERT_TRUE(s.Until([&] { return O::downloading; }));
-        ASSERT_TRUE(s.Until([&] { return !O::downloading; }, 30));
-        const double before = s.f.engine.time.time;
-        s.f.Frames(30);
-        EXPECT_GT(s.f.engine.time.time, before) << "the frames go on";
-        EXPECT_TRUE(s.Shown(kSheet + "/NoInternet"));
-        EXPECT_TRUE(s.Shown(kSheet + "/DownloadButton"));
-        EXPECT_FALSE(s.Shown(kSheet + "/Downloading"));
-        EXPECT_TRUE(O::needsExpand) << "still missing: the game screen keeps waiting";
-        EXPECT_TRUE(s.Files().empty()) << "no file left behind";
-        EXPECT_EQ(s.f.Find("/Canvas/MainMenu"), nullptr);
+        for (int attempt = 0; attempt < (c.caption == "/Damaged" ? 2 : 1); ++attempt) {
+            s.Tap(kSheet + "/DownloadButton");
+            ASSERT_TRUE(s.Until([&] { return O::downloading; }));
+            EXPECT_FALSE(s.Shown(kSheet + c.caption)) << "hidden while the download runs";
+            ASSERT_TRUE(s.Until([&] { return !O::downloading; }, 30));
+            const double before = s.f.engine.time.time;
+            s.f.Frames(30);
+            EXPECT_GT(s.f.engine.time.time, before) << "the frames go on";
+            EXPECT_TRUE(s.Shown(kSheet + c.caption));
+            EXPECT_NE(s.Shown(kSheet + "/NoInternet"), s.Shown(kSheet + "/Damaged")) << "one caption";
+            EXPECT_TRUE(s.Shown(kSheet + "/DownloadButton"));
+            EXPECT_FALSE(s.Shown(kSheet + "/Downloading"));
+            EXPECT_EQ(s.TextAt(kSheet + "/Percentage"), "0%");
+            EXPECT_TRUE(O::needsExpand) << "still missing: the game screen keeps waiting";
+            EXPECT_TRUE(s.Files().empty()) << "no file left behind";
+            EXPECT_EQ(s.f.Find("/Canvas/MainMenu"), nullptr);
+        }
     }
 }
 
@@ -223,6 +259,44 @@ TEST(Expansion, ALowerCaseLengthHeaderIsAccepted) {
     s.Tap(kSheet + "/DownloadButton");
     ASSERT_TRUE(s.Until([&] { return !O::needsExpand; }));
     EXPECT_EQ(std::filesystem::file_size(s.MainFile()), 1234u);
+}
+
+// ObbDetect's start asks the server for the file's length (HasExpansionpack) with the download's own
+// request and without waiting for the answer: against a silent server the question is still open
+// after the call and the frames go on; a server that answers gives its length, and nothing is
+// written either way.
+TEST(Expansion, HasExpansionpackAsksForTheLengthOffTheFrame) {
+    if (!kamitest::PythonWith()) GTEST_SKIP() << "no python3 interpreter";
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "answers");
+        kamitest::ServerProcess server, probe;
+        kamitest::TempDir records;
+        const auto record = records.Path() / "requests";
+        int port =
+            Serve(server, silent ? std::vector<std::string>{"--mode", "silent"}
+                                 : std::vector<std::string>{"--size", "1234", "--record", record.string()});
+        StartScreen s(port, {{"Language", 0}}, Serve(probe, {}));
+        kami::Node* screen = s.f.engine.CreateRoot("Detect");
+        screen->AddComponent<ObbDetect>();
+        s.f.Frames(1);
+        ObbDownloader& d = ObbDownloader::Instance();
+        EXPECT_TRUE(ObbDetect::needsExpand);
+        EXPECT_EQ(d.fileName, "main.39.com.Quonvel.Orvanta.obb");
+        if (silent) {
+            EXPECT_TRUE(d.IsQuerying()) << "the call did not wait for the server";
+            const double before = s.f.engine.time.unscaledTime;
+            s.f.Frames(5);
+            EXPECT_GT(s.f.engine.time.unscaledTime, before);
+        }
+        ASSERT_TRUE(s.Until([&] { return !d.IsQuerying(); }));
+        s.f.Frames(1);
+        EXPECT_EQ(d.totalBytes, silent ? 0u : 1234u);
+        EXPECT_EQ(d.downloadedBytes, 0u);
+        EXPECT_TRUE(s.Files().empty());
+        if (!silent)
+            EXPECT_EQ(kami::ReadFile(record).value_or(""),
+                      kami::BuildPlainHttpRequest("127.0.0.1", "/obbfile/main.39.com.Quonvel.Orvanta.obb"));
+    }
 }
 
 // Refused once, the panel shows its second text and picture, vibrates and stays with game time

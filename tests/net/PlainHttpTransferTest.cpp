@@ -1,4 +1,5 @@
 #include "platform/net/PlainHttpTransfer.h"
+#include "platform/settings/Settings.h"
 #include "platform/store/Files.h"
 #include "tests/net/TestServers.h"
 
@@ -186,6 +187,94 @@ TEST_F(PlainHttpTransferTest, FailuresWriteNoFileAndEndWithinTheirTimeOuts) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
             EXPECT_EQ(entry.path(), target) << "left behind";
     }
+}
+
+// With an expected size and checksum the file is moved into place only when both hold; a wrong
+// file is removed like a broken transfer, the previous file stays, and the failure says it was the
+// file, not the network.
+TEST_F(PlainHttpTransferTest, TheFileIsCheckedBeforeItIsMovedIntoPlace) {
+    const std::string body = Pattern(10000);
+    kami::Sha256 hash;
+    hash.Update(body);
+    const auto right = hash.Final();
+    auto wrong = right;
+    wrong[31] ^= 1;
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        kami::PlainHttpExpect expect;
+        bool complete, mismatched;
+    } cases[] = {
+        {"size and checksum hold", {"--size", "10000"}, {10000u, right}, true, false},
+        {"the checksum alone holds", {"--size", "10000"}, {std::nullopt, right}, true, false},
+        {"a wrong checksum", {"--size", "10000"}, {10000u, wrong}, false, true},
+        {"another length announced", {"--size", "10000"}, {9999u, right}, false, true},
+        {"truncated, with a checksum",
+         {"--mode", "truncated", "--size", "10000", "--send", "500"},
+         {10000u, right},
+         false,
+         false},
+    };
+    limits.bodyTimeout = 2.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kamitest::ServerProcess server;
+        int port = Serve(server, c.args);
+        auto target = dir.Path() / "main.obb";
+        ASSERT_TRUE(kami::WriteFileAtomic(target, "previous"));
+        PlainHttpTransfer t;
+        ASSERT_TRUE(t.Begin(Source(port), limits, target, c.expect)) << t.Error();
+        EXPECT_EQ(RunToEnd(t),
+                  c.complete ? PlainHttpTransfer::State::Complete : PlainHttpTransfer::State::Failed)
+            << t.Error();
+        EXPECT_EQ(t.Mismatched(), c.mismatched) << t.Error();
+        EXPECT_EQ(kami::ReadFile(target).value_or(""), c.complete ? body : "previous");
+        if (c.mismatched)
+            EXPECT_NE(t.Error().find(c.expect.size == 9999u ? "9999" : "SHA-256"), std::string::npos)
+                << t.Error();
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_EQ(entry.path(), target) << "left behind";
+    }
+}
+
+// The expected values come from the settings; one that is set but malformed does not quietly turn
+// its check off.
+TEST(PlainHttpExpect, FromSettings) {
+    const std::string sha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const struct {
+        const char* size;
+        std::string sha256;
+        bool valid;
+        std::optional<std::uint64_t> expectSize;
+        bool expectSha;
+    } cases[] = {
+        {"", "", true, std::nullopt, false},
+        {"0", "", true, std::nullopt, false},
+        {"60000", sha, true, 60000u, true},
+        {"4294967295", "", true, 4294967295u, false},
+        {"4294967296", "", false, std::nullopt, false},
+        {"60 000", "", false, std::nullopt, false},
+        {"-1", "", false, std::nullopt, false},
+        {"", sha.substr(2), false, std::nullopt, false},
+        {"", "sha256:" + sha, false, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " / " + c.sha256);
+        kami::Settings::Clear();
+        kami::Settings::Set("expansion.size", c.size);
+        kami::Settings::Set("expansion.sha256", c.sha256);
+        std::string error;
+        const auto e = kami::PlainHttpExpect::FromSettings(error);
+        ASSERT_EQ(e.has_value(), c.valid) << error;
+        if (!e) {
+            EXPECT_NE(error.find("expansion."), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(e->size, c.expectSize);
+        EXPECT_EQ(e->sha256.has_value(), c.expectSha);
+        if (c.expectSha) EXPECT_EQ(kami::Sha256::Hex(*e->sha256), sha);
+    }
+    kami::Settings::Clear();
 }
 
 } // namespace

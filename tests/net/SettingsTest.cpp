@@ -1,5 +1,6 @@
 #include "platform/settings/Settings.h"
 #include "platform/engine/Log.h"
+#include "platform/net/PlainHttpTransfer.h"
 #include "tests/net/TestServers.h"
 
 #include <gtest/gtest.h>
@@ -103,16 +104,20 @@ TEST_F(SettingsTest, CommittedSettingsLoadWithoutSecrets) {
     ASSERT_TRUE(
         Settings::LoadFile(std::filesystem::path(KAMI_SOURCE_DIR) / "content" / "settings.yaml", &error))
         << error;
-    for (const char* key : {"app.packageId", "app.versionCode", "net.connectivityUrl", "net.timeServiceHost",
-                            "expansion.host", "expansion.port", "ftp.url", "ftp.user", "ftp.password",
-                            "ftp.allowPlain", "consent.appKey", "links.store", "links.social", "links.paypal",
-                            "savedGames.store", "savedGames.directory", "savedGames.webdavUrl"})
+    for (const char* key :
+         {"app.packageId", "app.versionCode", "net.connectivityUrl", "net.timeServiceHost", "expansion.host",
+          "expansion.port", "expansion.size", "expansion.sha256", "ftp.url", "ftp.user", "ftp.password",
+          "ftp.allowPlain", "consent.appKey", "links.store", "links.social", "links.paypal",
+          "savedGames.store", "savedGames.directory", "savedGames.webdavUrl"})
         EXPECT_TRUE(Settings::Has(key)) << key;
     EXPECT_EQ(Settings::GetString("app.packageId"), "com.Quonvel.Orvanta");
     EXPECT_EQ(Settings::GetInt("app.versionCode"), 39);
     EXPECT_FALSE(Settings::GetBool("ftp.allowPlain", true));
     EXPECT_EQ(Settings::GetString("ftp.password"), "");
     EXPECT_EQ(Settings::GetString("savedGames.webdavPassword"), "");
+    // A malformed expected size or checksum would refuse every download.
+    std::string why;
+    EXPECT_TRUE(kami::PlainHttpExpect::FromSettings(why)) << why;
 }
 
 } // namespace
