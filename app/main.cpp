@@ -1,4 +1,5 @@
 #include "app/BuildInfo.h"
+#include "app/RecordInspector.h"
 #include "core/NewGameManager.h"
 #include "platform/app/App.h"
 #ifdef __ANDROID__
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +91,28 @@ void Prepare(kami::App& app) {
     if (kami::Settings::GetBool("diagnostics.frameReport", false)) app.GetEngine().AddSystem(&frameWatch);
     app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
     if (options.screen.empty()) app.SetStartScreen("StartScene");
+    // The inspector of a development run shows the player record too.
+    static int recordSection = 0;
+    if (options.dev && !recordSection) recordSection = AddRecordInspector(app.GetEngine());
+    if (!options.record.empty()) {
+        // A recording starts the replay with the options that shaped the session, but never
+        // writes a secret setting into the scenario.
+        std::vector<std::string> arguments;
+        const auto& given = options.playArguments;
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            if (given[i] == "--set" && i + 1 < given.size()) {
+                const std::string& kv = given[i + 1];
+                if (kami::Settings::IsSecret(kv.substr(0, kv.find('=')))) {
+                    std::fprintf(stderr, "kamishibai: the recording leaves out the secret setting %s\n",
+                                 kv.substr(0, kv.find('=')).c_str());
+                    ++i;
+                    continue;
+                }
+            }
+            arguments.push_back(given[i]);
+        }
+        app.RecordTo(options.record, std::move(arguments));
+    }
 }
 
 int CheckContent() {
@@ -110,6 +135,22 @@ int main(int argc, char** argv) {
     if (!kami::ParseCommandLine(argc, argv, options, error)) {
         std::fprintf(stderr, "kamishibai: %s\n", error.c_str());
         return 2;
+    }
+    // A scenario may name the options it starts the game with (a recorded session does); those
+    // of the command line come after them and win.
+    if (!options.scenario.empty()) {
+        if (auto extra = kami::ScenarioArguments(options.scenario); !extra.empty()) {
+            std::vector<const char*> all{argv[0]};
+            for (const auto& a : extra)
+                all.push_back(a.c_str());
+            for (int i = 1; i < argc; ++i)
+                all.push_back(argv[i]);
+            options = {};
+            if (!kami::ParseCommandLine(static_cast<int>(all.size()), all.data(), options, error)) {
+                std::fprintf(stderr, "kamishibai: %s: %s\n", options.scenario.c_str(), error.c_str());
+                return 2;
+            }
+        }
     }
     if (options.help) {
         std::fputs(kami::UsageText("kamishibai").c_str(), stdout);

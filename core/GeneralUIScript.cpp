@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "puzzles/Draggable.h"
 #include "story/HintManager.h"
+#include "story/NewDialogueManager.h"
 #include "story/NewMainMenuScript.h"
 #include "story/NewNotify.h"
 #include "story/SituationScript.h"
@@ -91,7 +92,11 @@ void GeneralUIScript::OnEnable() {
 }
 
 void GeneralUIScript::Update() {
-    if (loadingState != LoadingState::None) {
+    // Yu found asleep on the loading screen talks in her sleep (her monologue holds the dialogue
+    // lock): the screen she sleeps on stays until she has said her last line.
+    const bool yuTalking = loadingState == LoadingState::End && NewDialogueManager::typing && yuImg &&
+                           yuImg->GetNode()->ActiveInHierarchy();
+    if (loadingState != LoadingState::None && !yuTalking) {
         if (kami::Animator* a = loadingAnim.Get())
             a->CrossFadeInFixedTime(loadingState == LoadingState::NowLoading ? "NowLoading" : "End", 0.1f, 0);
         loadingState = LoadingState::None;

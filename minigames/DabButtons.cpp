@@ -5,8 +5,12 @@
 #include "platform/anim/Animator.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/physics2d/Collider2D.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -19,6 +23,17 @@ kami::Button* FlyingButton(kami::Collider2D* other) {
 
 void Light(const kami::Ref<kami::Image>& glow, bool on) {
     if (kami::Image* g = glow.Get()) g->SetEnabled(on);
+}
+
+// With `diagnostics.tapReport` set, every tap the zone judges is told on standard error with the
+// moment of its judgement on the system's monotonic clock, so that an outside tool that presses the
+// zone can measure how long a press takes to be judged.
+void ReportTap(bool hit) {
+    static const bool report = kami::Settings::GetBool("diagnostics.tapReport", false);
+    if (!report) return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "dab tap judged: %s at %.3f ms\n", hit ? "hit" : "miss",
+                 std::chrono::duration<double, std::milli>(now).count());
 }
 
 } // namespace
@@ -63,6 +78,7 @@ void DabButtons::Tap() {
     if (!registered) {
         Shake();
         dabScript->DanceNow(nullptr, false, false);
+        ReportTap(false);
         return;
     }
     if (kami::Animator* fx = fxAnim.Get()) fx->SetTrigger("Hit");
@@ -70,6 +86,7 @@ void DabButtons::Tap() {
     registered->SetEnabled(false);
     btn = {};
     dabScript->DanceNow(registered, true, true);
+    ReportTap(true);
 }
 
 void DabButtons::OnPointerDown(kami::PointerEventData&) {

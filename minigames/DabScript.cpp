@@ -283,8 +283,14 @@ kami::Routine DabScript::CountDown() {
     co_await kami::NextFrame{};
     if (points >= 81 && rewardGO && rewardGO->ActiveSelf()) Reward();
     GeneralUIScript::ShowTap(false, false);
-    co_await kami::WaitUntil([this] {
-        if (kami::Input::PointerPressedThisFrame()) proceedFromResult = false;
+    // The reward's box is answered first: a press while it is open, or the one that closed it,
+    // belongs to the box and leaves the rank (and the tap prompt) up for a tap of its own.
+    std::int64_t boxSeen = -2;
+    co_await kami::WaitUntil([this, &boxSeen] {
+        const std::int64_t frame = GetEngine().time.frameCount;
+        NewGameManager* manager = Gm();
+        if (manager && manager->notifyScript && manager->notifyScript->IsShown()) boxSeen = frame;
+        if (kami::Input::PointerPressedThisFrame() && frame > boxSeen + 1) proceedFromResult = false;
         return !proceedFromResult;
     });
     if (kami::Animator* a = anim.Get()) a->Play("HideRank", 0, 0);

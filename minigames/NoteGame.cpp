@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/store/Preferences.h"
+#include "platform/ui/RectGeometry.h"
 #include "platform/ui/Text.h"
 #include "startup/LanguageSetting.h"
 
@@ -15,7 +16,11 @@
 void FallingNote::Update() {
     GetNode()->rect.anchoredPosition.y -= speed * GetEngine().time.deltaTime;
     // Gone once wholly below the screen (its copies stand from the top edge, centred anchors).
-    const float bottom = -GetEngine().screenSize.y / 2 - GetNode()->rect.sizeDelta.y;
+    // (the screen's height in the canvas's units, whatever the window's size)
+    const kami::Node* root = GetNode();
+    while (root->Parent())
+        root = root->Parent();
+    const float bottom = -kami::RectSize(*root).y / 2 - GetNode()->rect.sizeDelta.y;
     if (GetNode()->rect.anchoredPosition.y < bottom) GetEngine().Destroy(GetNode());
 }
 

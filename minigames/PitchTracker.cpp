@@ -8,6 +8,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/TypeRegistry.h"
+#include "platform/ui/RectGeometry.h"
 #include "platform/ui/Text.h"
 
 #include <algorithm>
@@ -174,7 +175,12 @@ void PitchTracker::ShowClickable() {
     kami::Node* copy = GetEngine().Instantiate(*pattern, pattern->Parent());
     // The pattern may wait hidden; its copies are shown.
     copy->SetActive(true);
-    const int halfHeight = static_cast<int>(GetEngine().screenSize.y) / 2;
+    // The top edge of the screen, in the units the notes stand in (the canvas's): half the screen's
+    // height, which is its height in pixels only on a screen of the reference size.
+    const kami::Node* root = pattern;
+    while (root->Parent())
+        root = root->Parent();
+    const int halfHeight = static_cast<int>(kami::RectSize(*root).y) / 2;
     copy->rect.anchoredPosition = kami::Vector2{0, static_cast<float>(halfHeight)} + NotePosition();
     liveNotes.emplace_back(copy);
     mostLiveNotes = std::max(mostLiveNotes, static_cast<int>(liveNotes.size()));

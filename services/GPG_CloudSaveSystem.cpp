@@ -66,6 +66,10 @@ void GPG_CloudSaveSystem::Authenticate(bool authenticateWithLoad) {
         if (!ok) {
             me->tryingAuthenticate = false;
             replaceSaveFile = false;
+            // The request is dropped; both copies stay as they were. Only the player's own
+            // request is answered with a message.
+            if (me->manualLoad) Report(Failure::SignIn);
+            if (me->m_saving) me->UploadFailed();
             return;
         }
         if (me->m_saving)
@@ -89,11 +93,19 @@ void GPG_CloudSaveSystem::OpenSavedGame(bool manual, bool saving) {
     manualLoad = manual;
     m_saving = saving;
     if (Authenticated()) {
-        SavedGames::Get().Open(m_saveName, kami::SavedGameSource::CacheOrNetwork,
-                               kami::ConflictResolution::LongestPlaytime,
-                               [alive = self](SavedGameStatus s, const kami::SavedGameMetadata& m) {
-                                   if (*alive) (*alive)->Opened(s, m);
-                               });
+        SavedGames::Get().Open(
+            m_saveName, kami::SavedGameSource::CacheOrNetwork, kami::ConflictResolution::LongestPlaytime,
+            [alive = self, manual, saving](SavedGameStatus s, const kami::SavedGameMetadata& m) {
+                GPG_CloudSaveSystem* me = *alive;
+                if (!me) return;
+                // Another request may have started meanwhile (the automatic read
+                // after sign-in, a tap): this answer goes on as the request it
+                // belongs to, so the player's own request is never taken for an
+                // automatic one, nor a read for a write.
+                me->manualLoad = manual;
+                me->m_saving = saving;
+                me->Opened(s, m);
+            });
     } else if (manual) {
         Authenticate(false);
     }
@@ -104,6 +116,8 @@ void GPG_CloudSaveSystem::Opened(SavedGameStatus status, const kami::SavedGameMe
         savingToCloud = false;
         replaceSaveFile = false;
         if (m_saving) lastWriteError = "the cloud save could not be opened";
+        if (manualLoad || m_saving) Report(m_saving ? Failure::Write : Failure::Read);
+        if (m_saving) UploadFailed();
         return;
     }
     if (m_saving) {
@@ -113,31 +127,52 @@ void GPG_CloudSaveSystem::Opened(SavedGameStatus status, const kami::SavedGameMe
             replaceSaveFile = false;
             lastWriteError = "the record could not be serialised";
             kami::LogError("Cloud save: " + lastWriteError);
+            Report(Failure::Write);
+            UploadFailed();
             return;
         }
         kami::SavedGameUpdate update;
         update.description = SavedAtNow();
         update.playedTime = std::chrono::milliseconds(SaveLoadManager::LatestData().playTime.ticks / 10'000);
+        auto written = std::make_shared<const std::string>(*bytes);
         SavedGames::Get().Commit(game, update, std::move(*bytes),
-                                 [alive = self](SavedGameStatus s, const kami::SavedGameMetadata&) {
+                                 [alive = self, written](SavedGameStatus s, const kami::SavedGameMetadata&) {
                                      replaceSaveFile = false;
+                                     if (s == SavedGameStatus::Success) {
+                                         // The cloud copy is now the record as written.
+                                         if (auto stored = FromBytes(*written))
+                                             SaveLoadManager::cloudData = stored;
+                                     }
                                      if (GPG_CloudSaveSystem* me = *alive) {
                                          if (s == SavedGameStatus::Success) {
                                              me->lastWriteError.clear();
+                                             me->madeForUpload.reset();
                                          } else {
+                                             me->UploadFailed();
                                              // The previous cloud copy and the local record are
                                              // both untouched; one line says why.
                                              me->lastWriteError = "the cloud save was not written";
-                                             kami::LogError("Cloud save: the write failed; the cloud copy "
-                                                            "and this device's record are unchanged");
                                          }
+                                     }
+                                     if (s != SavedGameStatus::Success) {
+                                         kami::LogError("Cloud save: the write failed; the cloud copy "
+                                                        "and this device's record are unchanged");
+                                         Report(Failure::Write);
                                      }
                                  });
         return;
     }
-    SavedGames::Get().Read(game, [alive = self](SavedGameStatus s, const std::string& bytes) {
-        if (*alive && s == SavedGameStatus::Success) (*alive)->Process(bytes);
-    });
+    SavedGames::Get().Read(game,
+                           [alive = self, manual = manualLoad](SavedGameStatus s, const std::string& bytes) {
+                               if (s != SavedGameStatus::Success) {
+                                   if (manual) Report(Failure::Read);
+                                   return;
+                               }
+                               if (GPG_CloudSaveSystem* me = *alive) {
+                                   me->manualLoad = manual;
+                                   me->Process(bytes);
+                               }
+                           });
 }
 
 void GPG_CloudSaveSystem::Process(const std::string& bytes) {
@@ -145,6 +180,7 @@ void GPG_CloudSaveSystem::Process(const std::string& bytes) {
         auto record = FromBytes(bytes);
         if (!record) {
             kami::LogError("Cloud save: the saved game is not a readable record; it was left alone");
+            if (manualLoad) Report(Failure::Read);
             return;
         }
         SaveLoadManager::cloudData = record;
@@ -163,8 +199,16 @@ void GPG_CloudSaveSystem::PickData(const std::shared_ptr<PlayerData>& progress, 
     }
 }
 
+void GPG_CloudSaveSystem::UploadFailed() {
+    if (madeForUpload && SaveLoadManager::cloudData == madeForUpload) SaveLoadManager::cloudData.reset();
+    madeForUpload.reset();
+}
+
 void GPG_CloudSaveSystem::ReplaceCloudData() {
-    if (!SaveLoadManager::cloudData) SaveLoadManager::cloudData = std::make_shared<PlayerData>();
+    if (!SaveLoadManager::cloudData) {
+        SaveLoadManager::cloudData = std::make_shared<PlayerData>();
+        madeForUpload = SaveLoadManager::cloudData;
+    }
     replaceSaveFile = true;
     PlayerData& cloud = *SaveLoadManager::cloudData;
     PlayerData& live = SaveLoadManager::LatestData();
@@ -191,6 +235,44 @@ void GPG_CloudSaveSystem::ReplaceLocalData() {
     }
     LoadAll(SaveLoadManager::LatestData());
     SaveLoadManager::SavePlayer(PlayerData::DataType::All);
+}
+
+void GPG_CloudSaveSystem::Report(Failure failure) {
+    lastFailure = failure;
+    ++failures;
+}
+
+void GPG_CloudSaveSystem::showUI() {
+    if (!Authenticated()) return;
+    ShowSaveSystemUI(SavedGames::Get().PlayerName(),
+                     [](kami::PickerStatus, const kami::SavedGameMetadata&) {});
+}
+
+void GPG_CloudSaveSystem::ShowSaveSystemUI(const std::string& user, PickerDone callback) {
+    // The saved-game client of the platform exists for a signed-in player only.
+    if (!Authenticated()) {
+        kami::LogError("Save Game client is null...");
+        return;
+    }
+    pickerShown = 0;
+    ShowPicker(user + "'s saves", std::move(callback), 2);
+}
+
+// A selection goes to the callback and the player's cancel closes the picker. An error (the
+// store could not be listed, the chosen game not opened) shows it again, at most `retriesLeft`
+// more times, so that a store that keeps failing cannot hold the player in it.
+void GPG_CloudSaveSystem::ShowPicker(const std::string& title, PickerDone callback, int retriesLeft) {
+    ++pickerShown;
+    SavedGames::Get().ShowPicker(title, 3, true, true,
+                                 [alive = self, title, callback = std::move(callback), retriesLeft](
+                                     kami::PickerStatus status, const kami::SavedGameMetadata& game) mutable {
+                                     if (status == kami::PickerStatus::Selected) {
+                                         if (callback) callback(status, game);
+                                         return;
+                                     }
+                                     if (status == kami::PickerStatus::Failed && retriesLeft > 0 && *alive)
+                                         (*alive)->ShowPicker(title, std::move(callback), retriesLeft - 1);
+                                 });
 }
 
 std::optional<std::string> GPG_CloudSaveSystem::ToBytes() {
@@ -235,11 +317,14 @@ KAMI_REGISTER_TYPES {
         .KAMI_RUNTIME(m_saving)
         .KAMI_RUNTIME(tryingAuthenticate)
         .KAMI_RUNTIME(manualLoad)
+        .KAMI_STATIC(failures)
         .KAMI_RUNTIME(lastWriteError)
+        .KAMI_RUNTIME(pickerShown)
         .KAMI_METHOD(Initiate)
         .KAMI_METHOD(Authenticate)
         .KAMI_METHOD(LoadFromCloud)
         .KAMI_METHOD(SaveToCloud)
         .KAMI_METHOD(ReplaceCloudData)
-        .KAMI_METHOD(ReplaceLocalData);
+        .KAMI_METHOD(ReplaceLocalData)
+        .KAMI_METHOD(showUI);
 }

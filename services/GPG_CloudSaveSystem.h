@@ -4,6 +4,7 @@
 #include "platform/engine/Component.h"
 #include "platform/services/SavedGames.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,16 @@ public:
     bool tryingAuthenticate = false;
     bool manualLoad = false;
 
+    // What the player is told about a request of theirs that failed (CloudSaveNotice shows it):
+    // the kind of the last failure, and how many there were this run.
+    enum class Failure { None, SignIn, Read, Write };
+    static inline Failure lastFailure = Failure::None;
+    static inline int failures = 0;
+
     // ---- runtime, readable by tests: why the last write failed (empty after one that was stored)
     std::string lastWriteError;
+    // How many times the saved-game picker was shown by the last showUI.
+    int pickerShown = 0;
 
     [[nodiscard]] static bool Authenticated();
 
@@ -34,6 +43,12 @@ public:
     void SaveToCloud(bool manual);
     void ReplaceCloudData();
     void ReplaceLocalData();
+    // The platform's saved-game picker for the signed-in player (development builds only).
+    void showUI();
+    using PickerDone = std::function<void(kami::PickerStatus, const kami::SavedGameMetadata&)>;
+    // The picker itself: `callback` gets a selection; the player's cancel closes the picker, and
+    // after an error it is shown again at most twice.
+    void ShowSaveSystemUI(const std::string& user, PickerDone callback);
 
     [[nodiscard]] static std::optional<std::string> ToBytes();
     // A blob that is not a whole, valid record gives no record.
@@ -50,6 +65,12 @@ private:
     void OpenSavedGame(bool manual, bool saving);
     void Opened(kami::SavedGameStatus status, const kami::SavedGameMetadata& game);
     void Process(const std::string& bytes);
+    void ShowPicker(const std::string& title, PickerDone callback, int retriesLeft);
+    void UploadFailed();
+    // The record ReplaceCloudData made to stand for a cloud copy that was never written: it goes
+    // again if the upload fails, so that the cloud side does not show what was not stored.
+    std::shared_ptr<PlayerData> madeForUpload;
+    static void Report(Failure failure);
     // Callbacks reach this object only while it lives.
     std::shared_ptr<GPG_CloudSaveSystem*> self = std::make_shared<GPG_CloudSaveSystem*>(this);
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/Text.h"
 #include "startup/LanguageSetting.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -234,9 +235,18 @@ void GetSavesScript::ShowNextSlot() {
     }
     if (kami::Image* img = At(slotImg, 2)) img->SetEnabled(false);
     if (kami::Text* label = At(slots, 2)) label->SetEnabled(false);
+    ShowSlotTexts();
+}
 
+void GetSavesScript::Update() {
+    // A read or an upload of the cloud copy that ends while cloud mode is up shows its record.
+    if (cloudSavesShowing && SaveLoadManager::cloudData != shownCloud) ShowSlotTexts();
+}
+
+void GetSavesScript::ShowSlotTexts() {
+    shownCloud = SaveLoadManager::cloudData;
     // Both records are looked up afresh: either may have been replaced since the last step.
-    const auto slot = static_cast<std::size_t>(showSaveSlot);
+    const auto slot = static_cast<std::size_t>(std::clamp(showSaveSlot, 0, 2));
     auto entryOf = [slot](const PlayerData* record) -> const PlayerData* {
         return record && slot < record->otherSaveFiles.size() ? record->otherSaveFiles[slot].get() : nullptr;
     };

@@ -5,6 +5,7 @@
 #include "platform/engine/Math.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,12 @@ public:
     void DeleteData();
 
     void OnEnable() override;
+    void Update() override;
 
 private:
     std::string BuildSummary(const PlayerData* record);
     void ShowNextSlot();
+    void ShowSlotTexts();
     void Close();
 
     kami::Vector2 cloudBoxSize{4250, 2960};
@@ -70,4 +73,6 @@ private:
     kami::Color activeColor{1, 1, 1, 1};
     kami::Color inactiveColor{58.0f / 255, 18.0f / 255, 18.0f / 255, 1};
     kami::Color greyColor{0.5f, 0.5f, 0.5f, 1};
+    // The cloud record the cloud-mode texts were built from (compared only, never read).
+    std::shared_ptr<PlayerData> shownCloud;
 };

@@ -276,7 +276,11 @@ void NewDialogueManager::NextDialogue() {
 }
 
 void NewDialogueManager::ContinueDialogue(bool instant) {
-    playingScene = false;
+    // A line typed while its scene animation still held the dialogue could not ask for the next
+    // line's own animation then: once that animation has played through, the next advance asks
+    // for it (a line still typing asks for it itself when it is typed).
+    DialogueScript* next = typing ? nullptr : Line(clickCount);
+    playingScene = !individualDialogue && clickCount < Count() && next && !next->sceneAnimName.empty();
     // The scene animation of a list's last line may have kept the typewriter from marking the list
     // done (a scene with pauseClick shows no buttons): the list is done all the same, or the
     // advance after it would find nothing to show and the dialogue would stand still.

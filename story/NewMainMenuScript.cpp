@@ -377,6 +377,7 @@ KAMI_REGISTER_TYPES {
         .KAMI_RUNTIME(menuHidden)
         .KAMI_RUNTIME(startClicked)
         .KAMI_RUNTIME(buttonsDisabled)
+        .KAMI_RUNTIME(waitingForConsent)
         .KAMI_RUNTIME(currentAnim)
         .KAMI_METHOD(SetButton)
         .KAMI_METHOD(CheckAllText);

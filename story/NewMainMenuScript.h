@@ -61,6 +61,8 @@ public:
     bool startClicked = false;
     // Set while the menu's buttons are switched off, cleared when they come back.
     bool buttonsDisabled = false;
+    // The consent form is being asked for (the menu does not wait for it).
+    bool waitingForConsent = false;
     AnimName currentAnim = AnimName::ShowTitle;
     bool hasFocus = true;
 

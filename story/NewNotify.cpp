@@ -23,6 +23,7 @@
 #include "puzzles/GameItem.h"
 #include "startup/LanguageSetting.h"
 #include "story/HintManager.h"
+#include "story/NewDialogueManager.h"
 #include "story/SelectStoryScript.h"
 #include "story/StoryScript.h"
 
@@ -392,6 +393,9 @@ void NewNotify::BackToMainMenuYes() {
     NewGameManager::SetCurrentUI(NewGameManager::UIType::EndScene);
     GeneralUIScript::ShowBackBtn(GeneralUIScript::BackBtnState::GoBack, NewGameManager::UIType::Archive);
     if (gm && gm->dialogueButton) ShowNode(gm->dialogueButton->GetNode(), false);
+    // Left in the middle of a scene: its line does not stay up over the menus.
+    if (gm)
+        if (NewDialogueManager* dm = gm->dialogueManager.Get()) dm->HideDialogue(true, false);
     NewGameManager::SetInGame(false);
     if (UIAnim* ui = Animator()) ui->PlayUIAnim(UIAnim::SetTo::HideAll, false, false);
     NewGameManager::backBeforeCompleted = true;

@@ -68,6 +68,10 @@ private:
     bool ReadDialogueOnTap(bool puzzleSolved);
     void SetObjects(bool on) const;
     void EndReading();
+    // The tap that stops the reading at the gate or a cut-off is released over the object that
+    // starts it: for half a second a tap does not start the monologue again.
+    void BlockReopening();
+    bool reopenBlocked = false;
     // Ends the reading after the last line and completes the situation.
     void Finish();
 };

@@ -2,6 +2,7 @@
 #include "core/NewGameManager.h"
 #include "core/RandomScnManager.h"
 #include "core/SaveLoadManager.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
@@ -89,6 +90,7 @@ void SituationScript::EnableSituation() {
 void SituationScript::ReadMonologue(bool puzzleSolved) {
     NewDialogueManager* dm = privateDM.Get();
     if (!dm || dScripts.empty()) return;
+    if (!puzzleSolved && reopenBlocked) return;
     if (dm->dialogues == dScripts && !dm->dialogues.empty() && !cutOff) return;
     // A step that ended the reading (the gate, a cut-off mark, the last line) leaves no tap lock
     // behind: the situation may already be switched off, and nothing would release it.
@@ -101,6 +103,12 @@ void SituationScript::ReadMonologue(bool puzzleSolved) {
 void SituationScript::Update() {
     if (readDialogueOnTap && !ShowHintScript::startReading && kami::Input::PointerPressedThisFrame())
         ReadDialogueOnTap(false);
+}
+
+void SituationScript::BlockReopening() {
+    reopenBlocked = true;
+    GetEngine().Invoke(
+        this, [this] { reopenBlocked = false; }, 0.5f);
 }
 
 void SituationScript::EndReading() {
@@ -150,6 +158,7 @@ bool SituationScript::ReadDialogueOnTap(bool puzzleSolved) {
                                                 ? Names::WaterBottleFromDollARank
                                                 : situationName;
         readDialogueOnTap = false;
+        BlockReopening();
         return false;
     }
     const bool show = line && line->arrowDir != 0;
@@ -165,6 +174,7 @@ bool SituationScript::ReadDialogueOnTap(bool puzzleSolved) {
         MenuBack();
         cutOff = true;
         going = false;
+        BlockReopening();
     }
     // After a cut-off too: the next start resumes at the following line.
     dialogueClicks += 1;

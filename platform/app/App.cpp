@@ -1,17 +1,28 @@
 #include "platform/app/App.h"
 
 #include "platform/anim/AnimationSystem.h"
+#include "platform/app/ContentWatcher.h"
+#include "platform/app/Inspector.h"
 #include "platform/app/PreferencesSystem.h"
+#include "platform/app/Recorder.h"
 #include "platform/app/SdlBackend.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/engine/Clock.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputMap.h"
 #include "platform/physics2d/TriggerContacts.h"
 #include "platform/render/OffscreenRenderer.h"
+#include "platform/render/PanelScreenshots.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/EventSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -21,10 +32,17 @@ namespace kami {
 namespace {
 App* current = nullptr;
 
-// Latches the input fed since the last frame at the start of each frame.
+// Latches the input fed since the last frame at the start of each frame (and shows it to the
+// recording, before anything of the frame ran).
 class InputSystem final : public EngineSystem {
 public:
-    void BeginFrame() override { Input::BeginFrame(); }
+    void BeginFrame() override {
+        Input::BeginFrame();
+        if (recorder) recorder->Latched(*engine, *frame);
+    }
+    Recorder* recorder = nullptr;
+    const Engine* engine = nullptr;
+    const std::int64_t* frame = nullptr;
 };
 } // namespace
 
@@ -41,6 +59,9 @@ App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)),
         PersistentData::SetDirectory(options.dataDir);
         Preferences::Reload();
     }
+    // A recording writes down its seed, so it has one.
+    if (!options.record.empty() && !options.seed)
+        options.seed = static_cast<std::int32_t>(std::random_device{}() & 0x7fffffff);
     if (options.seed)
         Random::InitState(*options.seed);
     else
@@ -54,10 +75,20 @@ App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)),
     eventSystem = std::make_unique<EventSystem>(*engine);
     engine->AddSystem(eventSystem.get());
     // Headless runs never open a sound device; their mix follows game time.
-    audio = std::make_unique<AudioSystem>(*engine, !options.headless);
+    // A recorded session is replayed headless: its sound must follow game time as it will there.
+    audio = std::make_unique<AudioSystem>(*engine, !options.headless && options.record.empty());
     Input::Reset();
     backend = std::make_unique<HeadlessBackend>(options.frameTime);
-    screenshot = MakeOffscreenScreenshots(*engine);
+    // Without a window, --size is the frame's size; as in a window, the game's area is at most as
+    // wide as the reference shape (a wider one shows bars).
+    if (const auto x = options.size.find('x'); x != std::string::npos) {
+        const int w = std::atoi(options.size.c_str()), h = std::atoi(options.size.c_str() + x + 1);
+        if (w >= 16 && h >= 16)
+            engine->screenSize = {std::min(static_cast<float>(w), std::round(h * 1080.0f / 1920.0f)),
+                                  static_cast<float>(h)};
+    }
+    // A development run's screenshots show its panels (the inspector) as its window would.
+    screenshot = options.dev ? MakePanelScreenshots(*engine) : MakeOffscreenScreenshots(*engine);
     readPixels = MakeOffscreenPixels(*engine);
 }
 
@@ -69,9 +100,14 @@ void App::UseWindowBackend() {
 }
 
 App::~App() {
+    FinishRecording();
     Preferences::Save();
     // The sound goes first: it is one of the engine's systems, and sources outlive their mixer safely.
     audio.reset();
+    if (contentWatcher) engine->RemoveSystem(contentWatcher.get());
+    contentWatcher.reset();
+    if (inspector) engine->RemoveSystem(inspector.get());
+    inspector.reset();
     eventSystem.reset();
     engine.reset();
     if (backend) backend->Close();
@@ -95,12 +131,75 @@ void App::RunFrame(double seconds) {
     engine->Step(seconds);
 }
 
+void App::RecordTo(std::string file, std::vector<std::string> arguments) {
+    recordFile = std::move(file);
+    recordArguments = std::move(arguments);
+}
+
+void App::FinishRecording() {
+    if (!recorder) return;
+    recorder->Finish(*engine, framesRun);
+    InputMap::SetObserver(nullptr);
+    static_cast<InputSystem*>(inputSystem.get())->recorder = nullptr;
+    recorder.reset();
+    if (pinnedClock) Clock::Pin(std::nullopt);
+    pinnedClock = false;
+}
+
 bool App::Start() {
     quitRequested = false;
     quitCode = 0;
     if (!backend->Open(*engine)) return false;
+    if (options.dev && !contentWatcher) {
+        contentWatcher = std::make_unique<ContentWatcher>(*engine);
+        engine->AddSystem(contentWatcher.get());
+        inspector = std::make_unique<Inspector>(*engine);
+        engine->AddSystem(inspector.get());
+    }
+    if (!recordFile.empty() && !recorder) {
+        Recorder::Start start;
+        start.screen = startScreen;
+        start.seed = options.seed.value_or(0);
+        // Draws seeded from the wall clock come out the same in the replay: the clock stands
+        // still at the start (a scenario driving the recording may have pinned it already).
+        const auto now = Clock::Now();
+        start.clockMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+        Clock::Pin(Clock::TimePoint{std::chrono::milliseconds{start.clockMs}});
+        pinnedClock = true;
+        start.arguments = recordArguments;
+        recorder = std::make_unique<Recorder>(recordFile, std::move(start));
+        recorder->KeepStartFiles();
+        auto* input = static_cast<InputSystem*>(inputSystem.get());
+        input->recorder = recorder.get();
+        input->engine = engine.get();
+        input->frame = &framesRun;
+        InputMap::SetObserver([this](const InputMap::Fed& fed) { RecordFed(fed); });
+    }
     if (!startScreen.empty() && !engine->ShowScreen(startScreen)) return false;
+    if (recorder) recorder->Begin(*engine);
     return true;
+}
+
+void App::RecordFed(const InputMap::Fed& fed) {
+    if (!recorder) return;
+    // Fed between frames: the next frame latches it.
+    const std::int64_t frame = framesRun + 1;
+    const std::string at = "frame: " + std::to_string(frame);
+    std::string step;
+    switch (fed.kind) {
+    case InputMap::Fed::Kind::Key:
+        step = std::string(fed.down ? "key-down" : "key-up") + ": {name: " + Recorder::Quote(fed.name) +
+               ", " + at + (fed.repeat ? ", repeat: true}" : "}");
+        break;
+    case InputMap::Fed::Kind::Button:
+        step = std::string(fed.down ? "button-down" : "button-up") + ": {name: " + Recorder::Quote(fed.name) +
+               ", " + at + "}";
+        break;
+    case InputMap::Fed::Kind::Wheel:
+        step = "wheel: {notches: " + std::to_string(fed.notches) + ", " + at + "}";
+        break;
+    }
+    recorder->Key(*engine, frame, step);
 }
 
 bool App::Tick() {
@@ -116,7 +215,8 @@ bool App::Tick() {
     // the result at once: what the player did is drawn by the frame that handled it.
     const double seconds = backend->WaitForNextFrame();
     if (!backend->PumpEvents(*engine)) return false;
-    RunFrame(seconds);
+    ++framesRun;
+    RunFrame(recorder ? options.frameTime : seconds);
     backend->Present(*engine);
     return !quitRequested;
 }

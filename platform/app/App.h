@@ -5,6 +5,7 @@
 #include "platform/content/Assets.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputMap.h"
 #include "platform/store/Preferences.h"
 
 #include <cstdint>
@@ -18,6 +19,9 @@ namespace kami {
 class EventSystem;
 
 class AudioSystem;
+class Recorder;
+class ContentWatcher;
+class Inspector;
 
 // The running game: options, the engine, a backend, and the main loop.
 class App final {
@@ -37,6 +41,10 @@ public:
     // Replaces the headless backend with the SDL window (and its screenshots).
     void UseWindowBackend();
     [[nodiscard]] Backend* GetBackend() const { return backend.get(); }
+    // What follows the content's changes in a development run (--dev); null otherwise.
+    [[nodiscard]] ContentWatcher* GetContentWatcher() const { return contentWatcher.get(); }
+    // The developer inspector of a development run; null otherwise.
+    [[nodiscard]] Inspector* GetInspector() const { return inspector.get(); }
     void SetStartScreen(std::string name) { startScreen = std::move(name); }
     // Called before every frame; return false to stop the loop with `exitCode`.
     void SetFrameDriver(std::function<bool(App&, int& exitCode)> driver) { frameDriver = std::move(driver); }
@@ -58,11 +66,22 @@ public:
         readPixels;
     // One frame, as the loop runs it (for drivers that step the game themselves).
     void RunFrame(double seconds);
+    // Frames run by Tick so far (the first is frame 1).
+    [[nodiscard]] std::int64_t FramesRun() const { return framesRun; }
+
+    // Records the session from Start on as a scenario in `file` (see Recorder). Frames then step
+    // by the fixed frame time, whatever the window's clock says, and the sound follows game time,
+    // so that the replay meets the same game; the wall clock stays at the start's instant.
+    void RecordTo(std::string file, std::vector<std::string> arguments);
+    // Ends the recording (at the latest when the app goes): the last checkpoint, the file written.
+    void FinishRecording();
 
     // Asks the main loop of the running app to end after the current frame.
     static void Quit(int exitCode = 0);
 
 private:
+    void RecordFed(const InputMap::Fed& fed);
+
     // The process state a running game owns; it starts before and ends after everything else here.
     Input::Owner input;
     Preferences::Owner preferences;
@@ -79,6 +98,13 @@ private:
     std::function<bool(App&, int&)> frameDriver;
     std::string startScreen;
     int framesSinceTrim = 0;
+    std::int64_t framesRun = 0;
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<ContentWatcher> contentWatcher;
+    std::unique_ptr<Inspector> inspector;
+    std::string recordFile;
+    std::vector<std::string> recordArguments;
+    bool pinnedClock = false;
     App* previous = nullptr;
 };
 

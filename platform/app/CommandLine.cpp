@@ -26,6 +26,9 @@ struct Option {
     std::string_view valueName;
     std::string_view help;
     bool (*set)(AppOptions& o, std::string_view value, std::string& error);
+    // It changes what the game does (not only where it runs or what it writes): a recorded
+    // session starts with it again.
+    bool shapesPlay = false;
 };
 
 // In the order --help lists them.
@@ -70,6 +73,11 @@ constexpr Option kOptions[] = {
          o.scenario = v;
          return true;
      }},
+    {"--record", "FILE", "record the session as a scenario in FILE (play it again with --scenario)",
+     [](AppOptions& o, std::string_view v, std::string&) {
+         o.record = v;
+         return true;
+     }},
     {"--check-content", "", "load every screen and prefab, report every error, exit",
      [](AppOptions& o, std::string_view, std::string&) { return o.checkContent = true; }},
     {"--size", "WxH", "window size (default 540x960)",
@@ -97,20 +105,23 @@ constexpr Option kOptions[] = {
          if (!end || *end || !(o.frameTime > 0 && o.frameTime <= 1))
              return Refuse(error, "--frame-time needs seconds between 0 and 1", v);
          return true;
-     }},
+     },
+     true},
     {"--set", "KEY=VALUE", "override a setting",
      [](AppOptions& o, std::string_view v, std::string& error) {
          auto eq = v.find('=');
          if (eq == std::string_view::npos || eq == 0) return Refuse(error, "--set needs KEY=VALUE", v);
          o.settings.emplace_back(std::string(v.substr(0, eq)), std::string(v.substr(eq + 1)));
          return true;
-     }},
+     },
+     true},
     {"--test-chapter", "N", "development: enter chapter N directly",
      [](AppOptions& o, std::string_view v, std::string& error) {
          if (!ParseNumber(v, o.testChapter) || o.testChapter < 1)
              return Refuse(error, "--test-chapter needs a chapter number", v);
          return true;
-     }},
+     },
+     true},
     {"--test-language", "LANG", "development: play in LANG (en, zh or ja) without storing it",
      [](AppOptions& o, std::string_view v, std::string& error) {
          if (v == "en" || v == "english" || v == "0")
@@ -122,15 +133,18 @@ constexpr Option kOptions[] = {
          else
              return Refuse(error, "--test-language is en, zh or ja", v);
          return true;
-     }},
+     },
+     true},
     {"--debug-log", "",
      "development: log the run to debug.dat in the data directory (sent to ftp.url when set)",
      [](AppOptions& o, std::string_view, std::string&) {
          o.settings.emplace_back("debug.log", "true");
          return true;
-     }},
-    {"--dev", "", "development: honour the screens' own test settings",
-     [](AppOptions& o, std::string_view, std::string&) { return o.dev = true; }},
+     },
+     true},
+    {"--dev", "",
+     "development: follow changes to the content, show the inspector, honour the screens' test settings",
+     [](AppOptions& o, std::string_view, std::string&) { return o.dev = true; }, true},
 };
 
 const Option* FindOption(std::string_view flag) {
@@ -184,6 +198,10 @@ bool ParseCommandLine(int argc, const char* const* argv, AppOptions& o, std::str
             value = argv[++i];
         }
         if (!option->set(o, value, error)) return false;
+        if (option->shapesPlay) {
+            o.playArguments.emplace_back(arg);
+            if (!option->valueName.empty()) o.playArguments.emplace_back(value);
+        }
     }
     return true;
 }

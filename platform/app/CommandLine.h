@@ -18,6 +18,9 @@ struct AppOptions {
     std::string contentDir;
     std::string screen;   // first screen; empty: the game's own
     std::string scenario; // scenario file to play
+    std::string record;   // scenario file to record the session into
+    // The options given that shape the game itself (what a recording must start with again).
+    std::vector<std::string> playArguments;
     std::string size;     // window size "WxH"
     std::string renderer; // "software" or "accelerated"
     bool checkContent = false;

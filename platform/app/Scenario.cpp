@@ -3,7 +3,9 @@
 #include "platform/engine/Clock.h"
 
 #include "platform/app/App.h"
+#include "platform/app/Inspector.h"
 #include "platform/app/ProcessStats.h"
+#include "platform/app/Replay.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/content/YamlValue.h"
 #include "platform/engine/Random.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <set>
 
 namespace kami {
 namespace fs = std::filesystem;
@@ -60,6 +63,8 @@ public:
     void Run(const YAML::Node& step);
 
     bool stopped = false;
+    // Positions ([x, y]) are in reference units rather than screen pixels.
+    bool reference = false;
 
 private:
     Engine& engine() { return app.GetEngine(); }
@@ -76,13 +81,32 @@ private:
     }
     Vector2 Point(const YAML::Node& y) {
         if (y.IsScalar()) return Centre(y.Scalar());
-        if (y.IsSequence() && y.size() == 2) return {y[0].as<float>(), y[1].as<float>()};
+        if (y.IsSequence() && y.size() == 2) {
+            const Vector2 p{y[0].as<float>(), y[1].as<float>()};
+            return reference ? ReferenceToScreen(engine(), p) : p;
+        }
         throw StepFailure{"expected a node path or [x, y]"};
     }
     void Frames(long n) {
         for (long i = 0; i < n; ++i)
             if (!Frame()) throw StepFailure{"the game stopped"};
     }
+    // Plays on until frame `frame` is the next to run (a step written with its frame feeds its
+    // input just before that frame).
+    void ToFrame(std::int64_t frame) {
+        if (app.FramesRun() >= frame)
+            throw StepFailure{"this step is for frame " + std::to_string(frame) + ", but frame " +
+                              std::to_string(app.FramesRun()) + " has run already"};
+        while (app.FramesRun() < frame - 1)
+            Frames(1);
+    }
+    // A step's frame, when it names one.
+    static std::optional<std::int64_t> FrameOf(const YAML::Node& arg) {
+        if (arg.IsMap() && arg["frame"]) return arg["frame"].as<std::int64_t>();
+        return std::nullopt;
+    }
+    void Checkpoint(const YAML::Node& arg);
+    std::optional<std::set<std::string>> replayedActive;
 
     // Reads `Type.field` (a static) or `path#Type.field` (a field of a component of a node).
     Value ReadValue(const std::string& spec) {
@@ -325,6 +349,73 @@ private:
     int pixelsWide = 0, pixelsHigh = 0;
 };
 
+// Compares the state with the recording's: the first thing that differs is the failure.
+void Runner::Checkpoint(const YAML::Node& arg) {
+    const auto frame = FrameOf(arg);
+    if (!frame) throw StepFailure{"a checkpoint needs its frame"};
+    ToFrame(*frame);
+    const StateCheckpoint now = TakeCheckpoint(engine());
+    std::set<std::string> active(now.active.begin(), now.active.end());
+    auto fail = [&](const std::string& what) {
+        replayedActive = active;
+        throw StepFailure{"the replay differs from the recording at frame " + std::to_string(*frame) + ": " +
+                          what};
+    };
+    if (arg["screen"] && arg["screen"].Scalar() != now.screen)
+        fail("the screen is " + now.screen + ", recorded " + arg["screen"].Scalar());
+    // The nodes shown and hidden since the checkpoint before, against the replay's own.
+    if (replayedActive) {
+        std::set<std::string> expected = *replayedActive;
+        if (arg["hidden"])
+            for (const auto& p : arg["hidden"])
+                expected.erase(p.Scalar());
+        if (arg["shown"])
+            for (const auto& p : arg["shown"])
+                expected.insert(p.Scalar());
+        std::vector<std::string> differ;
+        for (const auto& p : active)
+            if (!expected.count(p)) differ.push_back(p + " is active, in the recording it was not");
+        for (const auto& p : expected)
+            if (!active.count(p)) differ.push_back(p + " is not active, in the recording it was");
+        if (!differ.empty()) {
+            std::string list;
+            for (std::size_t i = 0; i < differ.size() && i < 5; ++i)
+                list += (i ? "; " : "") + differ[i];
+            if (differ.size() > 5) list += "; and " + std::to_string(differ.size() - 5) + " more";
+            fail(list);
+        }
+    }
+    if (arg["active"] && arg["active"].IsSequence() && arg["active"].size() == 2) {
+        std::string joined;
+        for (const auto& p : now.active)
+            joined += p + '\n';
+        const std::string digest = DigestText(Digest(joined.data(), joined.size()));
+        if (digest != arg["active"][1].Scalar())
+            fail(std::to_string(now.active.size()) + " nodes are active, " + arg["active"][0].Scalar() +
+                 " in the recording, and they are not the same");
+    }
+    if (arg["texts"] && arg["texts"].Scalar() != DigestText(now.texts)) fail("a text on screen differs");
+    // Where things are depends on the screen's shape; it is compared on a screen of the same size.
+    const bool sameSize = arg["size"] && arg["size"].IsSequence() && arg["size"].size() == 2 &&
+                          arg["size"][0].as<int>() == static_cast<int>(engine().screenSize.x) &&
+                          arg["size"][1].as<int>() == static_cast<int>(engine().screenSize.y);
+    if (sameSize && arg["layout"] && arg["layout"].Scalar() != DigestText(now.layout))
+        fail("something on screen is elsewhere (the layout differs)");
+    if (arg["data"]) {
+        for (const auto& kv : arg["data"]) {
+            const std::string name = kv.first.Scalar();
+            auto it = now.data.find(name);
+            if (it == now.data.end())
+                fail("the data file " + name + " is missing");
+            else if (DigestText(it->second) != kv.second.Scalar())
+                fail("the data file " + name + " differs");
+        }
+        for (const auto& [name, digest] : now.data)
+            if (!arg["data"][name]) fail("the data file " + name + " is there, in the recording it was not");
+    }
+    replayedActive = std::move(active);
+}
+
 void Runner::Run(const YAML::Node& step) {
     if (!step.IsMap() || step.size() != 1) throw StepFailure{"a step is a mapping with one key"};
     const std::string kind = step.begin()->first.Scalar();
@@ -368,11 +459,43 @@ void Runner::Run(const YAML::Node& step) {
             }
         }
     } else if (kind == "tap" || kind == "tap-at") {
-        Vector2 p = kind == "tap" ? Centre(arg.Scalar()) : Point(arg);
-        Input::FeedPointerDown(p);
-        Frames(1);
-        Input::FeedPointerUp(p);
-        Frames(1);
+        // A node path, [x, y], or {at: node or [x, y], frame: N, hold: frames held}.
+        const YAML::Node at = arg.IsMap() ? arg["at"] : arg;
+        if (!at) throw StepFailure{kind + " needs at:"};
+        const long hold = arg.IsMap() && arg["hold"] ? arg["hold"].as<long>() : 1;
+        if (hold < 1) throw StepFailure{"hold is at least 1 frame"};
+        if (auto frame = FrameOf(arg)) {
+            ToFrame(*frame);
+            const Vector2 p = kind == "tap" && at.IsScalar() ? Centre(at.Scalar()) : Point(at);
+            Input::FeedPointerDown(p);
+            ToFrame(*frame + hold);
+            Input::FeedPointerUp(p);
+        } else {
+            const Vector2 p = kind == "tap" && at.IsScalar() ? Centre(at.Scalar()) : Point(at);
+            Input::FeedPointerDown(p);
+            Frames(hold);
+            Input::FeedPointerUp(p);
+            Frames(1);
+        }
+    } else if (kind == "drag" && arg["path"]) {
+        // A recorded drag: the pointer's position in each frame from the press to the release.
+        const YAML::Node path = arg["path"];
+        if (!path.IsSequence() || path.size() < 2)
+            throw StepFailure{"a drag's path needs two points or more"};
+        const auto frame = FrameOf(arg);
+        if (frame) ToFrame(*frame);
+        Input::FeedPointerDown(Point(path[0]));
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            if (frame)
+                ToFrame(*frame + static_cast<std::int64_t>(i));
+            else
+                Frames(1);
+            if (i + 1 < path.size())
+                Input::FeedPointerMove(Point(path[i]));
+            else
+                Input::FeedPointerUp(Point(path[i]));
+        }
+        if (!frame) Frames(1);
     } else if (kind == "drag") {
         Vector2 from = Point(arg["from"]), to = Point(arg["to"]);
         long frames = arg["frames"] ? arg["frames"].as<long>() : 10;
@@ -387,14 +510,33 @@ void Runner::Run(const YAML::Node& step) {
         Input::FeedPointerUp(to);
         Frames(1);
     } else if (kind == "two-finger-tap") {
-        Input::FeedSecondaryPress(Input::PointerPosition());
-        Frames(1);
+        // true (where the pointer is), or {at: [x, y], frame: N}.
+        const auto frame = FrameOf(arg);
+        if (frame) ToFrame(*frame);
+        Input::FeedSecondaryPress(arg.IsMap() && arg["at"] ? Point(arg["at"]) : Input::PointerPosition());
+        if (!frame) Frames(1);
     } else if (kind == "back") {
+        const auto frame = FrameOf(arg);
+        if (frame) ToFrame(*frame);
         Input::FeedBack();
-        Frames(1);
+        if (!frame) Frames(1);
+    } else if (kind == "inspect") {
+        // The developer inspector (a development run) shows this node.
+        Inspector* inspector = app.GetInspector();
+        if (!inspector) throw StepFailure{"the inspector is there in a development run (--dev)"};
+        // A node path, or {node: path, open: [section titles]}.
+        const std::string path = arg.IsMap() ? arg["node"].Scalar() : arg.Scalar();
+        if (!inspector->Select(path)) throw StepFailure{"no node at " + path};
+        if (arg.IsMap() && arg["open"])
+            for (const auto& title : arg["open"])
+                inspector->Open(title.Scalar());
+    } else if (kind == "checkpoint") {
+        Checkpoint(arg);
     } else if (kind == "key" || kind == "key-down" || kind == "key-up") {
         // "Space", "Alt+Return", "Shift+Tab": the window's key names, modifiers before a +.
-        std::string name = arg.Scalar();
+        // Recorded: {name: "Space", frame: N, repeat: true}, fed just before that frame.
+        const auto frame = FrameOf(arg);
+        std::string name = arg.IsMap() ? arg["name"].Scalar() : arg.Scalar();
         InputMap::Modifiers mods;
         for (auto plus = name.find('+'); plus != std::string::npos && plus + 1 < name.size();
              plus = name.find('+')) {
@@ -409,11 +551,29 @@ void Runner::Run(const YAML::Node& step) {
                 throw StepFailure{"unknown modifier " + mod + " (Alt, Ctrl, Shift)"};
             name = name.substr(plus + 1);
         }
+        if (frame) {
+            if (kind == "key") throw StepFailure{"a key written with its frame is a key-down or a key-up"};
+            ToFrame(*frame);
+            const bool repeat = arg["repeat"] && arg["repeat"].as<bool>();
+            InputMap::FeedKey(name, kind == "key-down", repeat, mods);
+            return;
+        }
         if (kind != "key-up" && !InputMap::FeedKey(name, true, false, mods))
             throw StepFailure{"the game does nothing with the key " + name};
         if (kind == "key") Frames(1);
         if (kind != "key-down") InputMap::FeedKey(name, false, false, mods);
         Frames(1);
+    } else if (kind == "button-down" || kind == "button-up") {
+        // Recorded controller buttons: {name: "a", frame: N}.
+        const auto frame = FrameOf(arg);
+        if (!frame) throw StepFailure{kind + " needs name: and frame:"};
+        ToFrame(*frame);
+        InputMap::FeedControllerButton(arg["name"].Scalar(), kind == "button-down");
+    } else if (kind == "wheel" && arg.IsMap()) {
+        const auto frame = FrameOf(arg);
+        if (!frame) throw StepFailure{"wheel needs notches: and frame:"};
+        ToFrame(*frame);
+        InputMap::FeedWheel(arg["notches"].as<float>());
     } else if (kind == "button") {
         const std::string name = arg.Scalar();
         if (!InputMap::FeedControllerButton(name, true))
@@ -442,11 +602,20 @@ void Runner::Run(const YAML::Node& step) {
         throw StepFailure{
             "unknown step \"" + kind +
             "\" (frames, repeat, seconds, until, tap, tap-at, drag, two-finger-tap, back, key, key-down, "
-            "key-up, button, wheel, expect, measure, screenshot)"};
+            "key-up, button, button-down, button-up, wheel, expect, checkpoint, inspect, measure, "
+            "screenshot)"};
     }
 }
 
 std::string Describe(const YAML::Node& step) {
+    // A recorded checkpoint or path is long; its frame says which it is.
+    if (step.IsMap() && step.size() == 1) {
+        const std::string kind = step.begin()->first.Scalar();
+        const YAML::Node arg = step.begin()->second;
+        if (arg.IsMap() && arg["frame"] && (kind == "checkpoint" || (kind == "drag" && arg["path"])))
+            return kind + ": frame " + arg["frame"].Scalar() +
+                   (arg["path"] ? ", " + std::to_string(arg["path"].size()) + " points" : "");
+    }
     YAML::Emitter e;
     e << YAML::Flow << step;
     std::string s = e.c_str();
@@ -463,6 +632,19 @@ struct TempData {
 };
 
 } // namespace
+
+std::vector<std::string> ScenarioArguments(const std::string& file) {
+    std::vector<std::string> arguments;
+    try {
+        const YAML::Node doc = YAML::LoadFile(file);
+        if (doc.IsMap() && doc["arguments"] && doc["arguments"].IsSequence())
+            for (const auto& a : doc["arguments"])
+                arguments.push_back(a.Scalar());
+    } catch (const YAML::Exception&) {
+        // RunScenario says what is wrong with the file.
+    }
+    return arguments;
+}
 
 int RunScenario(const std::string& file, AppOptions options, const std::function<void(App&)>& prepare,
                 std::ostream& out) {
@@ -481,7 +663,9 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
     try {
         if (doc["screen"]) options.screen = doc["screen"].Scalar();
         if (doc["seed"]) options.seed = doc["seed"].as<std::int32_t>();
-        if (doc["data-dir"]) {
+        // A data directory named on the command line is used instead of a fresh one (a test
+        // that looks at what the scenario saved).
+        if (doc["data-dir"] && !(doc["data-dir"].Scalar() == "fresh" && !options.dataDir.empty())) {
             std::string dir = doc["data-dir"].Scalar();
             if (dir == "fresh") {
                 char tmpl[] = "/tmp/kamishibai-scenario-XXXXXX";
@@ -521,11 +705,6 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
     Clock::Pin(Clock::TimePoint{std::chrono::milliseconds{pinnedAt}});
     clockPin.pinned = true;
     App app(options);
-    if (doc["prefs"]) {
-        for (const auto& kv : doc["prefs"])
-            Preferences::SetInt(kv.first.Scalar(), kv.second.as<int>());
-        Preferences::Save();
-    }
     // Files put into the data directory before the game starts (a save file to begin from): plain
     // names in the data directory, sources relative to the scenario.
     if (doc["files"]) {
@@ -548,12 +727,27 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
             }
         }
     }
+    // The preferences are read again after the files came (a recorded session brings its own).
+    Preferences::Reload();
+    if (doc["prefs"]) {
+        for (const auto& kv : doc["prefs"])
+            Preferences::SetInt(kv.first.Scalar(), kv.second.as<int>());
+        Preferences::Save();
+    }
     if (prepare) prepare(app);
     if (!app.Start()) {
         out << file << ": the game did not start\n";
         return 1;
     }
     Runner runner(app);
+    if (doc["units"]) {
+        const std::string units = doc["units"].Scalar();
+        if (units != "reference" && units != "pixels") {
+            out << file << ": units is reference or pixels, not " << units << "\n";
+            return 2;
+        }
+        runner.reference = units == "reference";
+    }
     int index = 0;
     for (const auto& step : doc["steps"]) {
         ++index;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace kami {
 
@@ -14,6 +15,10 @@ class App;
 // game, printing one line per step to `out`. Returns 0 when every step held, 1 when one failed
 // (it says which, on which line, and what it found), 2 when the file itself is unusable.
 // `prepare` runs once the App exists and before it starts (the game installs its parts there).
+// The command-line options a scenario starts the game with (`arguments:`, written by a
+// recording), to be parsed before those of the actual command line.
+[[nodiscard]] std::vector<std::string> ScenarioArguments(const std::string& file);
+
 int RunScenario(const std::string& file, AppOptions options, const std::function<void(App&)>& prepare,
                 std::ostream& out);
 

@@ -363,7 +363,28 @@ bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
         error = "the window is not open";
         return false;
     }
-    return renderer->SaveScreenshot(*engine, file, error);
+    if (!ImmediateGui::HasPanels()) return renderer->SaveScreenshot(*engine, file, error);
+    // With the developer panels open the window's own picture is taken, panels and all: drawn
+    // whole as the next present will draw it, and read back before it is shown.
+    int dw = 0, dh = 0;
+    SDL_GetRendererOutputSize(sdl, &dw, &dh);
+    SDL_Rect area{areaX, areaY, areaW, areaH};
+    renderer->Prepare(*engine);
+    SDL_RenderSetViewport(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    SDL_RenderSetViewport(sdl, &area);
+    renderer->DrawChanges(true);
+    devGui->Frame(dw, dh, static_cast<float>(kFramePeriod));
+    SDL_RenderSetViewport(sdl, nullptr);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(dw) * dh * 4);
+    const bool read = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), dw * 4) == 0;
+    dirty = true; // the next present draws the whole window again
+    if (!read) {
+        error = std::string("cannot read the window back: ") + SDL_GetError();
+        return false;
+    }
+    return WritePng(file, rgba.data(), dw, dh, error);
 }
 
 void SdlBackend::Close() {

@@ -6,6 +6,15 @@
 
 namespace kami {
 
+bool AudioClipAsset::TakeFrom(Asset& fresh) {
+    auto* other = dynamic_cast<AudioClipAsset*>(&fresh);
+    if (!other) return false;
+    file = other->file;
+    clip = other->clip;
+    decodeTried = false;
+    return true;
+}
+
 const std::shared_ptr<const AudioClip>& AudioClipAsset::Clip() const {
     if (!clip && !decodeTried && !file.empty()) {
         decodeTried = true;

@@ -22,6 +22,8 @@ struct AudioClipAsset final : Asset {
     [[nodiscard]] const std::shared_ptr<const AudioClip>& Clip() const;
     [[nodiscard]] double Length() const { return Clip() ? Clip()->Length() : 0; }
     mutable std::shared_ptr<const AudioClip> clip;
+    // Decoded again on its next play; what plays now plays on.
+    bool TakeFrom(Asset& fresh) override;
 
 private:
     mutable bool decodeTried = false;

@@ -65,6 +65,38 @@ std::shared_ptr<Asset> Assets::Load(std::string_view kind, const std::string& re
     return asset;
 }
 
+Assets::Refreshed Assets::Refresh(const std::string& relativePath) {
+    Refreshed result;
+    State& s = TheState();
+    const std::string suffix = ":" + relativePath;
+    for (auto it = s.cache.begin(); it != s.cache.end();) {
+        const std::string& key = it->first;
+        if (key.size() <= suffix.size() ||
+            key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            ++it;
+            continue;
+        }
+        const std::string kind = key.substr(0, key.size() - suffix.size());
+        auto loader = s.loaders.find(kind);
+        std::string error;
+        std::shared_ptr<Asset> fresh =
+            loader == s.loaders.end() ? nullptr : loader->second(ContentRoot() / relativePath, error);
+        if (!fresh) {
+            result.error = error.empty() ? "cannot read " + kind + " \"" + relativePath + "\"" : error;
+            ++it;
+            continue;
+        }
+        if (it->second->TakeFrom(*fresh)) {
+            ++result.inPlace;
+            ++it;
+        } else {
+            ++result.dropped;
+            it = s.cache.erase(it);
+        }
+    }
+    return result;
+}
+
 void Assets::SetContentRoot(const fs::path& root) {
     TheState().root = root;
     ClearCache();

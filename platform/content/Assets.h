@@ -40,6 +40,15 @@ public:
     // <prefix>/bin/<program>.
     [[nodiscard]] static std::filesystem::path InstalledContentRoot(const std::filesystem::path& executable);
     static void ClearCache();
+    // The file `relativePath` changed: every loaded asset of it is read again. Those that can take
+    // the new content in place do (`inPlace`); the others leave the cache (`dropped`), to be read
+    // anew by whoever loads them next. A file that no longer loads keeps its assets as they were
+    // and says why in `error`.
+    struct Refreshed {
+        int inPlace = 0, dropped = 0;
+        std::string error;
+    };
+    [[nodiscard]] static Refreshed Refresh(const std::string& relativePath);
 
     // What the facade uses: the loaders, the content root and the loaded assets.
     struct State {

@@ -27,6 +27,8 @@ public:
     RectTransform rect;
 
     [[nodiscard]] bool ActiveSelf() const { return activeSelf; }
+    // A root kept across screen changes (Engine::DontDestroyOnLoad).
+    [[nodiscard]] bool SurvivesScreenChanges() const { return persistent; }
     [[nodiscard]] bool ActiveInHierarchy() const { return activeInHierarchy; }
     void SetActive(bool value);
 

@@ -265,4 +265,10 @@ void RoutineScheduler::Compact() {
     retired.clear();
 }
 
+void RoutineScheduler::ForEachRunning(const std::function<void(ObjectId owner, bool nested)>& fn) const {
+    for (std::uint32_t i : order)
+        if (i < entries.size() && entries[i].alive && !entries[i].stopRequested)
+            fn(entries[i].owner, entries[i].child != UINT32_MAX);
+}
+
 } // namespace kami

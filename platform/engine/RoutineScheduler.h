@@ -4,6 +4,7 @@
 #include "platform/engine/Routine.h"
 #include "platform/engine/Time.h"
 
+#include <functional>
 #include <vector>
 
 namespace kami {
@@ -23,6 +24,9 @@ public:
     void StopEverything();
     [[nodiscard]] bool IsRunning(RoutineHandle handle) const;
     [[nodiscard]] std::size_t Count() const { return live; }
+    // Every running routine, in start order: the component that owns it, and whether it waits
+    // for a nested routine of its own (developer inspector).
+    void ForEachRunning(const std::function<void(ObjectId owner, bool nested)>& fn) const;
 
     void RunFramePhase(); // after Update: next-frame, seconds and predicate waits
     void RunFixedPhase(); // after each fixed step

@@ -53,6 +53,9 @@ public:
 // Base of shared assets named by path in content (sprites, clips, fonts, controllers, prefabs).
 struct Asset {
     virtual ~Asset() = default;
+    // Takes over what a fresh load of the same file holds, in place, so that everyone holding this
+    // asset sees the change (live reload); false for a kind that cannot change under its users.
+    virtual bool TakeFrom(Asset& /*fresh*/) { return false; }
     std::string path;
 };
 

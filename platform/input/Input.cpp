@@ -145,6 +145,8 @@ void Input::BeginFrame() {
     }
     d.state.secondaryPressed = d.pending.secondary;
     d.state.backPressed = d.pending.back;
+    d.state.pressFromKeys = d.pending.down && d.pending.keyTap;
+    d.state.backFromKeys = d.pending.back && d.pending.keys;
     d.state.submit = d.pending.submit;
     d.state.nextLine = d.pending.nextLine;
     d.state.navigate = d.pending.navigate;

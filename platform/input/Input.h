@@ -36,6 +36,8 @@ public:
     [[nodiscard]] static bool FastForwardHeld() { return Now().state.fastForward; }
     // The one who reads an action takes it, so that one key press does one thing.
     static void ConsumeAction(InputAction action);
+    [[nodiscard]] static bool PressFromKeysThisFrame() { return Now().state.pressFromKeys; }
+    [[nodiscard]] static bool BackFromKeysThisFrame() { return Now().state.backFromKeys; }
     // Keys or a controller were used more recently than a touch or a click.
     [[nodiscard]] static bool KeysInUse() { return Now().state.keysInUse; }
     // Frame-indexed: mouse button 0 primary, 1 secondary.
@@ -84,6 +86,9 @@ public:
             bool pressed, held, released, secondaryPressed, backPressed;
             bool submit, nextLine, fastForward, keysInUse;
             NavDirection navigate;
+            // This frame's press and back came from keys or a controller (a recording of the
+            // session writes down the keys, not what they did).
+            bool pressFromKeys, backFromKeys;
         } state{};
         struct Pending {
             Vector2 position;

@@ -21,6 +21,15 @@ NavDirection Pad(std::string_view name) {
     return NavDirection::None;
 }
 
+std::function<void(const Fed&)>& Observer() {
+    static std::function<void(const Fed&)> observer;
+    return observer;
+}
+
+void Tell(Fed fed) {
+    if (Observer()) Observer()(fed);
+}
+
 void SubmitAndNextLine() {
     Input::FeedAction(InputAction::Submit);
     Input::FeedAction(InputAction::NextLine);
@@ -28,7 +37,16 @@ void SubmitAndNextLine() {
 
 } // namespace
 
+void SetObserver(std::function<void(const Fed&)> observer) {
+    Observer() = std::move(observer);
+}
+
 bool FeedKey(std::string_view name, bool down, bool repeat, Modifiers modifiers) {
+    if (Observer()) {
+        std::string full = std::string(modifiers.alt ? "Alt+" : "") + (modifiers.ctrl ? "Ctrl+" : "") +
+                           (modifiers.shift ? "Shift+" : "") + std::string(name);
+        Tell({Fed::Kind::Key, std::move(full), down, repeat});
+    }
     if (name == "Left Ctrl" || name == "Right Ctrl") {
         if (!repeat) Input::FeedFastForward(down);
         return true;
@@ -57,6 +75,7 @@ bool FeedKey(std::string_view name, bool down, bool repeat, Modifiers modifiers)
 }
 
 bool FeedControllerButton(std::string_view name, bool down) {
+    if (Observer()) Tell({Fed::Kind::Button, std::string(name), down});
     if (name == "rightshoulder") {
         Input::FeedFastForward(down);
         return true;
@@ -78,6 +97,7 @@ bool FeedControllerButton(std::string_view name, bool down) {
 }
 
 void FeedWheel(float notches) {
+    if (Observer()) Tell({Fed::Kind::Wheel, {}, false, false, notches});
     if (notches < 0) Input::FeedAction(InputAction::NextLine);
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/input/Input.h"
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace kami {
@@ -35,6 +37,16 @@ void FeedWheel(float notches);
 // The left stick, each axis -1..1 with y down as the controller reports it; a push past half
 // way is one Navigate, and the stick must come back before it navigates again.
 void FeedStick(float x, float y);
+
+// What was fed, as it was fed: a recording of the session writes these down.
+struct Fed {
+    enum class Kind { Key, Button, Wheel } kind = Kind::Key;
+    std::string name; // key or button name, modifiers written before it ("Shift+Tab")
+    bool down = false, repeat = false;
+    float notches = 0; // the wheel's
+};
+// Called with everything fed from now on (empty: nobody listens).
+void SetObserver(std::function<void(const Fed&)> observer);
 
 } // namespace InputMap
 } // namespace kami

@@ -1,5 +1,7 @@
 #include "platform/nrbf/DateTime.h"
 
+#include "platform/engine/Clock.h"
+
 #include <chrono>
 #include <ctime>
 
@@ -27,7 +29,9 @@ bool IsLeap(int y) {
 
 DateTime DateTime::UtcNow() {
     using namespace std::chrono;
-    auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    // The game's wall clock, so that a run with a pinned clock (a scenario, a replay) stores the
+    // same dates every time.
+    auto sinceEpoch = duration_cast<microseconds>(Clock::Now().time_since_epoch()).count();
     return {kUnixEpochTicks + sinceEpoch * 10, Kind::Utc};
 }
 

@@ -7,6 +7,8 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace kami {
@@ -92,6 +94,103 @@ void DevGui::Picture(const std::shared_ptr<Sprite>& sprite, Vector2 size) {
         ImGui::Image(reinterpret_cast<ImTextureID>(t), ImVec2(size.x, size.y));
     else
         ImGui::Dummy(ImVec2(size.x, size.y));
+}
+
+bool DevGui::Header(std::string_view label, bool openAtFirst) {
+    return ImGui::CollapsingHeader(std::string(label).c_str(),
+                                   openAtFirst ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+}
+
+bool DevGui::Tree(std::string_view label, bool leaf, bool selected, bool openAtFirst) {
+    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+    if (leaf) flags |= ImGuiTreeNodeFlags_Leaf;
+    if (selected) flags |= ImGuiTreeNodeFlags_Selected;
+    if (openAtFirst) flags |= ImGuiTreeNodeFlags_DefaultOpen;
+    return ImGui::TreeNodeEx(std::string(label).c_str(), flags);
+}
+
+void DevGui::TreePop() {
+    ImGui::TreePop();
+}
+
+void DevGui::OpenNext() {
+    ImGui::SetNextItemOpen(true);
+}
+
+bool DevGui::ItemClicked() {
+    return ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen();
+}
+
+bool DevGui::Checkbox(std::string_view label, bool& value) {
+    return ImGui::Checkbox(std::string(label).c_str(), &value);
+}
+
+bool DevGui::InputInt(std::string_view label, std::int64_t& value) {
+    // Taken when the field is left or Return pressed, not at every key.
+    return ImGui::InputScalar(std::string(label).c_str(), ImGuiDataType_S64, &value, nullptr, nullptr,
+                              nullptr, ImGuiInputTextFlags_EnterReturnsTrue) ||
+           ImGui::IsItemDeactivatedAfterEdit();
+}
+
+bool DevGui::InputFloat(std::string_view label, double& value) {
+    return ImGui::InputDouble(std::string(label).c_str(), &value, 0, 0, "%.4g",
+                              ImGuiInputTextFlags_EnterReturnsTrue) ||
+           ImGui::IsItemDeactivatedAfterEdit();
+}
+
+bool DevGui::InputText(std::string_view label, std::string& value) {
+    char buffer[1024];
+    const std::size_t n = std::min(value.size(), sizeof buffer - 1);
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = 0;
+    const bool changed = ImGui::InputText(std::string(label).c_str(), buffer, sizeof buffer,
+                                          ImGuiInputTextFlags_EnterReturnsTrue) ||
+                         ImGui::IsItemDeactivatedAfterEdit();
+    if (changed) value = buffer;
+    return changed;
+}
+
+bool DevGui::Choice(std::string_view label, int& index, const std::vector<std::string>& items) {
+    const char* preview = index >= 0 && index < static_cast<int>(items.size()) ? items[index].c_str() : "";
+    bool changed = false;
+    if (ImGui::BeginCombo(std::string(label).c_str(), preview)) {
+        for (int i = 0; i < static_cast<int>(items.size()); ++i)
+            if (ImGui::Selectable(items[i].c_str(), i == index)) {
+                changed = i != index;
+                index = i;
+            }
+        ImGui::EndCombo();
+    }
+    return changed;
+}
+
+void DevGui::Graph(std::string_view label, const float* values, int count, float top, Vector2 size) {
+    ImGui::PlotLines(std::string(label).c_str(), values, count, 0, nullptr, 0.0f, top,
+                     ImVec2(size.x, size.y));
+}
+
+void DevGui::BeginScroll(std::string_view id, Vector2 size) {
+    ImGui::BeginChild(std::string(id).c_str(), ImVec2(size.x, size.y), true);
+}
+
+void DevGui::EndScroll() {
+    ImGui::EndChild();
+}
+
+void DevGui::SameLine() {
+    ImGui::SameLine();
+}
+
+void DevGui::Separator() {
+    ImGui::Separator();
+}
+
+void DevGui::PushId(std::string_view id) {
+    ImGui::PushID(id.data(), id.data() + id.size());
+}
+
+void DevGui::PopId() {
+    ImGui::PopID();
 }
 
 } // namespace kami

@@ -65,6 +65,7 @@ void DesktopConsent::RequestConsentInfoUpdate(const std::string& appKey, Consent
         Later(listener.consentInfoUpdateFailed, std::string("no app key"));
         return;
     }
+    shared->informed = true;
     Later(listener.consentInfoUpdated, shared->consent);
 }
 
@@ -77,6 +78,10 @@ DesktopConsentForm::DesktopConsentForm(std::shared_ptr<DesktopConsent::Shared> s
     : shared(std::move(shared_)), listener(std::move(listener_)) {}
 
 void DesktopConsentForm::Load() {
+    if (!shared->informed) {
+        Later(listener.formError, std::string("no consent information for an app key"));
+        return;
+    }
     loaded = true;
     Later(listener.formLoaded);
 }

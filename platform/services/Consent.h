@@ -42,8 +42,9 @@ public:
 class DesktopConsentForm;
 
 // Desktop: the answer is kept in a file of the persistent data directory, and the form is a panel
-// of the game. Showing the form hands it to the presenter (the panel); the panel calls
-// DesktopConsentForm::Answer with the player's choice, which closes the form.
+// of the game. A form loads once the consent information was updated for an app key (without one,
+// loading reports an error). Showing the form hands it to the presenter (the panel); the panel
+// calls DesktopConsentForm::Answer with the player's choice, which closes the form.
 class DesktopConsent final : public ConsentPlatform {
 public:
     using Presenter = std::function<void(const std::shared_ptr<DesktopConsentForm>& form)>;
@@ -57,6 +58,8 @@ public:
 
     struct Shared {
         ConsentStatus consent = ConsentStatus::Unknown;
+        // Set by an update for an app key: a form loads only for the app it was asked for.
+        bool informed = false;
         Presenter presenter;
         void Store(ConsentStatus status);
     };

@@ -35,6 +35,9 @@ struct PickerRequest {
     bool allowCreate = true;
     bool allowDelete = true;
     std::vector<SavedGameMetadata> games;
+    // Removes a saved game with all its versions (set when deleting is allowed); `done` tells
+    // whether it went.
+    std::function<void(const std::string& name, std::function<void(bool removed)> done)> remove;
 };
 struct PickerChoice {
     PickerStatus status = PickerStatus::Closed;

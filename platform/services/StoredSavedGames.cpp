@@ -152,8 +152,13 @@ std::unique_ptr<StoredSavedGames> StoredSavedGames::FromSettings() {
                                               Settings::GetString("savedGames.webdavPassword"),
                                               Settings::GetDoubleIn("savedGames.timeout", 15.0, 0.1, 600));
         }
+    } else if (kind == "none" || kind.empty()) {
+        // No cloud copy on this machine: sign-in fails, quietly for the automatic one.
+        store = std::make_shared<UnavailableStore>("no saved-games store is configured (savedGames.store)");
     } else if (kind != "directory") {
-        LogError("savedGames.store is neither directory nor webdav; using a directory");
+        // Not a directory instead: saves would go where nobody configured them.
+        LogError("savedGames.store is neither directory, webdav nor none; sign-in will fail");
+        store = std::make_shared<UnavailableStore>("savedGames.store \"" + kind + "\" is not a known store");
     }
     if (!store) {
         auto dir = Settings::GetString("savedGames.directory");
@@ -340,7 +345,7 @@ void StoredSavedGames::ShowPicker(const std::string& title, int maxShown, bool a
     st->store->List("", [st, title, maxShown, allowCreate, allowDelete,
                          done = std::move(done)](StoreStatus s, std::vector<std::string> names) mutable {
         if (s != StoreStatus::Ok) return done(PickerStatus::Failed, {});
-        PickerRequest request{title, maxShown, allowCreate, allowDelete, {}};
+        PickerRequest request{title, maxShown, allowCreate, allowDelete, {}, {}};
         for (auto& n : names) {
             if (n.empty() || n.back() != '/') continue;
             n.pop_back();
@@ -348,6 +353,26 @@ void StoredSavedGames::ShowPicker(const std::string& title, int maxShown, bool a
             SavedGameMetadata m;
             m.name = n;
             request.games.push_back(m);
+        }
+        if (allowDelete) {
+            request.remove = [st](const std::string& game, std::function<void(bool)> removed) {
+                if (!st->signedIn || !IsValidName(game)) {
+                    MainThreadQueue::Post([removed = std::move(removed)] { removed(false); });
+                    return;
+                }
+                st->store->List(game + "/", [st, game, removed = std::move(removed)](
+                                                StoreStatus s, std::vector<std::string> entries) mutable {
+                    if (s != StoreStatus::Ok) return removed(false);
+                    std::vector<std::string> keys;
+                    for (const auto& e : entries)
+                        if (!e.empty() && e.back() != '/') keys.push_back(game + "/" + e);
+                    // The metadata first: a version without it is no longer seen by readers.
+                    std::stable_partition(keys.begin(), keys.end(),
+                                          [](const std::string& k) { return k.ends_with(".meta"); });
+                    keys.push_back(game + "/");
+                    DeleteVersions(st, std::move(keys), [removed = std::move(removed)] { removed(true); });
+                });
+            };
         }
         if (!st->presenter) return done(PickerStatus::Closed, {});
         st->presenter(request, [st, done = std::move(done)](PickerChoice choice) mutable {

@@ -131,4 +131,13 @@ std::shared_ptr<Sprite> Sprite::FromFile(const std::filesystem::path& file, std:
     return FromBytes(std::move(bytes), file.string(), error);
 }
 
+bool Sprite::TakeFrom(Asset& fresh) {
+    auto* other = dynamic_cast<Sprite*>(&fresh);
+    if (!other) return false;
+    format = other->format;
+    bytes = std::move(other->bytes);
+    nativeSize = other->nativeSize;
+    return true;
+}
+
 } // namespace kami

@@ -27,6 +27,8 @@ struct Sprite final : Asset {
                                                           std::string& error);
     [[nodiscard]] static std::shared_ptr<Sprite> FromBytes(std::vector<std::uint8_t> bytes, std::string name,
                                                            std::string& error);
+    // The new bytes come in a new buffer, which tells the renderer to rasterise them anew.
+    bool TakeFrom(Asset& fresh) override;
 };
 
 } // namespace kami

@@ -73,10 +73,21 @@ struct DabFixture : GameFixture {
             },
             4000);
     }
-    // Waits for the rank, taps it away and lets the battle report to the group.
+    void PressAnywhere() {
+        kami::Input::FeedPointerDown({540, 960});
+        Frames(1);
+        kami::Input::FeedPointerUp({540, 960});
+        Frames(1);
+    }
+    // Waits for the rank, puts a reward's box away, taps the rank away and lets the battle report
+    // to the group.
     bool FinishResults() {
         if (!Until([&] { return dab().proceedFromResult; }, 600)) return false;
         Frames(2);
+        if (gm().notifyScript->IsShown()) {
+            gm().notifyScript->NoBtn();
+            Frames(2);
+        }
         kami::Input::FeedPointerDown({540, 960});
         Frames(1);
         kami::Input::FeedPointerUp({540, 960});
@@ -190,11 +201,47 @@ TEST(DabBattle, TheResultDecidesTheRankTheOutcomeAndTheItem) {
         EXPECT_EQ(f.dab().finalPoints, c.points) << c.player;
         EXPECT_EQ(f.Txt("/Canvas/DabGame/Result/Miss"), std::to_string(c.misses / 2)) << c.player;
         ASSERT_TRUE(f.FinishResults()) << c.player;
-        // The group has its result: a loss waits for the gate; a win plays its scene (read at
-        // once while the reward's box is open).
+        // The group has its result: a loss waits for the gate; a win plays its scene.
         EXPECT_EQ(f.group().gameOutcome == ScnGroups::GameOutcome::Lose, !c.win) << c.player;
         EXPECT_EQ(f.Has(S::GetGlassesFromDabBattleSRank), c.item) << c.player;
     }
+}
+
+TEST(DabBattle, TheRewardsBoxIsAnsweredBeforeTheRankGoesAndTheWinSceneWaitsToBeRead) {
+    DabFixture f(0.5f, true);
+    f.PlayPerfectly();
+    ASSERT_TRUE(f.Until([&] { return f.dab().proceedFromResult; }, 600));
+    f.Frames(2);
+    NewNotify& box = *f.gm().notifyScript;
+    ASSERT_TRUE(box.IsShown()) << "rank S with the reward on offer: the glasses' box";
+    EXPECT_TRUE(f.Has(S::GetGlassesFromDabBattleSRank));
+    // A press beside the box, and the press that answers it, leave the rank and its prompt up.
+    f.PressAnywhere();
+    EXPECT_TRUE(f.dab().proceedFromResult);
+    EXPECT_TRUE(box.IsShown());
+    // The box's button: pressed, and clicked on the release.
+    kami::Input::FeedPointerDown({540, 960});
+    f.Frames(1);
+    kami::Input::FeedPointerUp({540, 960});
+    box.YesBtn();
+    f.Frames(2);
+    EXPECT_FALSE(box.IsShown());
+    EXPECT_TRUE(f.dab().proceedFromResult) << "the answer to the box is not also the tap on the rank";
+    EXPECT_TRUE(f.Shown());
+    EXPECT_TRUE(GeneralUIScript::showTapBtn);
+    // The next tap leaves the rank: the win scene plays and waits to be read.
+    f.PressAnywhere();
+    ASSERT_TRUE(f.Until([&] { return !f.Shown(); }, 120));
+    ASSERT_TRUE(f.Until(
+        [&] { return !NewDialogueManager::typing && f.Find("/Canvas/GroupDialogue/Bubble")->ActiveSelf(); },
+        300));
+    EXPECT_EQ(f.Txt("/Canvas/GroupDialogue/Bubble/Text"), "Thank you");
+    f.Frames(60);
+    EXPECT_TRUE(f.Find("/Canvas/GroupDialogue/Bubble")->ActiveSelf()) << "the win scene stays until read";
+    EXPECT_EQ(G::currentLevel, 1);
+    // Read: back to the main menu with the chapter's progress.
+    f.PressAnywhere();
+    ASSERT_TRUE(f.Until([&] { return G::currentLevel == 2; }, 300));
 }
 
 TEST(DabBattle, RanksFollowThePointsAndNothingScoredIsZero) {

@@ -312,6 +312,32 @@ TEST(Scenes, AScreenTapDuringAWaitingSceneAnimationOnlyHidesTheBubble) {
     EXPECT_EQ(Read(f.text(), kWhite).chars, U"After");
 }
 
+// A short line typed long before its waiting scene animation ends: the next line still plays its
+// own animation (a line typed while the scene held the dialogue could not ask for it then).
+TEST(Scenes, ALineAfterAWaitingAnimationThatOutlastedItsTypingPlaysItsOwnAnimation) {
+    DialogueFixture f;
+    DialogueScript* look = f.AddLine("Hi", "Yu");
+    look->sceneAnimName = "Wave";
+    look->pauseClick = true;
+    DialogueScript* hop = f.AddLine("Hop", "Yu");
+    hop->sceneAnimName = "Wave";
+    f.Frames(1);
+    G::SetCurrentScene(&f.scene());
+    f.scene().SolvedPuzzle();
+    f.dm().StartDialogue(DialogueFixture::List({look, hop}));
+    ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+    ASSERT_TRUE(NewSceneScript::playingScene) << "the first animation still plays";
+    ASSERT_TRUE(f.Until([] { return !NewSceneScript::playingScene; }, 120));
+    ASSERT_TRUE(f.nextBtn().ActiveSelf());
+    f.nextBtn().GetComponent<kami::Button>()->Press();
+    EXPECT_TRUE(NewSceneScript::playingScene) << "the second line asks for its animation";
+    f.Frames(2);
+    const kami::AnimatorStateInfo wave = f.scene().GetAnim()->GetCurrentAnimatorStateInfo(0);
+    EXPECT_TRUE(wave.IsName("Wave"));
+    EXPECT_LT(wave.normalizedTime, 0.5f) << "played again from its start";
+    EXPECT_EQ(Read(f.text(), kWhite).chars.substr(0, 1), U"H") << "and types while it plays";
+}
+
 TEST(Scenes, APrivatePresenterTypesSceneLinesWithoutTouchingTheScene) {
     DialogueFixture f;
     DialogueScript* line = f.AddLine("Look", "Yu");

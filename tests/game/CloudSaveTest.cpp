@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 using kami::SavedGameStatus;
 using Cloud = GPG_CloudSaveSystem;
@@ -45,26 +48,31 @@ protected:
     void SetUp() override {
         kami::Settings::Clear();
         if (GetParam() == Kind::WebDav) {
-            auto python = kamitest::PythonWith();
-            if (!python || !std::filesystem::exists("/usr/sbin/nginx") ||
+            auto python_ = kamitest::PythonWith();
+            if (!python_ || !std::filesystem::exists("/usr/sbin/nginx") ||
                 !std::filesystem::exists("/usr/lib/nginx/modules/ngx_http_dav_ext_module.so"))
                 GTEST_SKIP() << "nginx and libnginx-mod-http-dav-ext are not installed (tools/test-packages)";
+            python = *python_;
             cert = kamitest::MakeCertificate(dir.Path(), "dav");
             ASSERT_TRUE(cert);
             std::filesystem::create_directories(dir.Path() / "nginx");
             std::filesystem::create_directories(dir.Path() / "davroot");
-            std::string error;
-            ASSERT_TRUE(
-                server.Start({*python, kamitest::ServerScript("webdav_server.py").string(), "--work",
-                              (dir.Path() / "nginx").string(), "--root", (dir.Path() / "davroot").string(),
-                              "--cert", cert->cert.string(), "--key", cert->key.string(), "--user", "player",
-                              "--password", "dav-pass"},
-                             &error))
-                << error;
+            ASSERT_TRUE(StartServer());
             kami::Settings::Set("net.caFile", cert->cert.string());
         }
         Cloud::_instance = nullptr;
         SaveLoadManager::cloudData.reset();
+    }
+    // nginx on the same folders (a new port after a restart).
+    bool StartServer() {
+        std::string error;
+        bool ok = server.Start({python, kamitest::ServerScript("webdav_server.py").string(), "--work",
+                                (dir.Path() / "nginx").string(), "--root", (dir.Path() / "davroot").string(),
+                                "--cert", cert->cert.string(), "--key", cert->key.string(), "--user",
+                                "player", "--password", "dav-pass"},
+                               &error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
     }
     void TearDown() override {
         kamitest::PollUntil([] { return kami::MainThreadQueue::Pending() == 0; }, 5);
@@ -112,6 +120,7 @@ protected:
     GameFixture game{"Game", "core", false};
     kamitest::TempDir dir;
     kamitest::ServerProcess server;
+    std::string python;
     std::optional<kamitest::Certificate> cert;
 };
 
@@ -192,13 +201,89 @@ TEST_P(CloudSaveWebDavTest, WrongPasswordWritesNothing) {
 
     EXPECT_FALSE(Install("wrong"));
     SaveLoadManager::latestData->playTime.ticks = 999 * kSecond;
+    const int failures = Cloud::failures;
     cloud.SaveToCloud(true);
     EXPECT_TRUE(cloud.tryingAuthenticate) << "the write the player asked for asks for a sign-in";
     EXPECT_TRUE(kamitest::PollUntil([&] { return !cloud.tryingAuthenticate; }, 15)) << "which is refused";
     Settle();
+    EXPECT_EQ(Cloud::failures, failures + 1) << "the player is told once";
+    EXPECT_EQ(Cloud::lastFailure, Cloud::Failure::SignIn);
     EXPECT_EQ(SaveLoadManager::latestData->playTime.ticks, 999 * kSecond);
     ASSERT_TRUE(Install());
     EXPECT_EQ(Stored().second, before);
+}
+
+// The server dies while the record's body is on its way: the write fails and the player is told;
+// the server keeps its previous copy whole (a body is moved into place only once it is complete)
+// and this device's file and record are untouched.
+TEST_P(CloudSaveWebDavTest, ServerKilledMidUploadLosesNothing) {
+    ASSERT_TRUE(Install());
+    SaveLoadManager::latestData = Record(100, {});
+    Cloud cloud;
+    cloud.SaveToCloud(true);
+    ASSERT_TRUE(kamitest::PollUntil([] { return Stored().first.IsWritten(); }, 15));
+    Settle();
+    const std::string before = Stored().second;
+    SaveLoadManager::SavePlayer(PlayerData::DataType::All);
+    const auto ReadLocal = [] {
+        std::ifstream in(SaveLoadManager::SaveFilePath(), std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    const std::string localBefore = ReadLocal();
+    ASSERT_FALSE(localBefore.empty());
+
+    // A record large enough that its body takes a while; the server is stopped as soon as it has
+    // started storing the body, and killed.
+    constexpr std::size_t kLong = 12u << 20;
+    SaveLoadManager::latestData->playTime.ticks = 999 * kSecond;
+    SaveLoadManager::latestData->hintStrings[0] = std::string(kLong, 'h');
+    const auto bodies = dir.Path() / "nginx" / "tmp" / "body";
+    const int pid = server.Pid();
+    std::atomic<bool> stop{false}, cut{false}, midBody{false};
+    std::thread watcher([&] {
+        while (!stop) {
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(bodies, ec), end; !ec && it != end;
+                 it.increment(ec)) {
+                if (!it->is_regular_file(ec) || it->file_size(ec) == 0) continue;
+                ::kill(pid, SIGSTOP);
+                // nginx moves the body into place when it is complete.
+                midBody =
+                    std::filesystem::exists(it->path()) && std::filesystem::file_size(it->path(), ec) < kLong;
+                ::kill(pid, SIGKILL);
+                cut = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const int failures = Cloud::failures;
+    kami::Log::SetQuiet(true);
+    cloud.SaveToCloud(true);
+    const bool reported = kamitest::PollUntil([&] { return Cloud::failures != failures; }, 30);
+    stop = true;
+    watcher.join();
+    kami::Log::SetQuiet(false);
+    ASSERT_TRUE(cut) << "the body never reached the server";
+    EXPECT_TRUE(midBody) << "the server had the whole body before it was killed";
+    ASSERT_TRUE(reported) << "the failed write is reported";
+    EXPECT_EQ(Cloud::lastFailure, Cloud::Failure::Write);
+    EXPECT_FALSE(cloud.lastWriteError.empty());
+
+    EXPECT_EQ(ReadLocal(), localBefore) << "this device's file is untouched";
+    ASSERT_TRUE(SaveLoadManager::latestData->hintStrings[0]);
+    EXPECT_EQ(SaveLoadManager::latestData->hintStrings[0]->size(), kLong) << "and the live record too";
+
+    // The server again, on the same folders: the previous copy, and nothing beside it.
+    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(Install());
+    EXPECT_EQ(Stored().second, before);
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path() / "davroot" / "saves" / "default")) {
+        ++entries;
+        EXPECT_LT(std::filesystem::file_size(e.path()), kLong) << e.path();
+    }
+    EXPECT_EQ(entries, 2u) << "one version: its data and its metadata";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CloudSaveWebDavTest, ::testing::Values(Kind::WebDav),
@@ -227,4 +312,96 @@ TEST(CloudSaveCompare, FileEqualsSlotBySlotAndCloudFileMoreThan) {
     }
     EXPECT_TRUE(Cloud::CloudFileMoreThan(nullptr, Record(1, {}).get())) << "no local slots, no cloud record";
     EXPECT_FALSE(Cloud::CloudFileMoreThan(Record(1, {5}).get(), Record(1, {}).get()));
+}
+
+// The picker: a selection reaches the callback, the player's cancel closes it, and an error shows
+// it again at most twice.
+TEST(CloudSavePicker, CancelClosesAndErrorsAreRetriedTwice) {
+    GameFixture game{"Game", "core", false};
+    kamitest::TempDir dir;
+    struct Case {
+        const char* what;
+        kami::PickerChoice answer;
+        int shown;
+        std::optional<std::string> selected;
+    };
+    const Case cases[] = {
+        {"cancel", {kami::PickerStatus::Closed, {}}, 1, std::nullopt},
+        {"an error every time", {kami::PickerStatus::Selected, "../outside"}, 3, std::nullopt},
+        {"a game", {kami::PickerStatus::Selected, "default"}, 1, "default"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto games = std::make_unique<kami::StoredSavedGames>(
+            std::make_shared<kami::DirectoryStore>(dir.Path() / "saves"), "Yu");
+        std::optional<bool> ok;
+        games->SignInSilently([&](bool s) { ok = s; });
+        ASSERT_TRUE(kamitest::PollUntil([&] { return ok.has_value(); }, 5));
+        int presented = 0;
+        std::string title;
+        games->SetPickerPresenter([&](const kami::PickerRequest& r,
+                                      std::function<void(kami::PickerChoice)> answer) {
+            ++presented;
+            title = r.title;
+            EXPECT_EQ(r.maxShown, 3);
+            EXPECT_TRUE(r.allowCreate);
+            EXPECT_TRUE(r.remove != nullptr) << "deleting is allowed";
+            kami::MainThreadQueue::Post([answer = std::move(answer), choice = c.answer] { answer(choice); });
+        });
+        kami::SavedGames::Install(std::move(games));
+        Cloud cloud;
+        std::optional<std::string> selected;
+        kami::Log::SetQuiet(true);
+        cloud.showUI();
+        kamitest::PollUntil([] { return kami::MainThreadQueue::Pending() == 0; }, 5);
+        kami::Log::SetQuiet(false);
+        EXPECT_EQ(presented, c.shown);
+        EXPECT_EQ(cloud.pickerShown, c.shown);
+        EXPECT_EQ(title, "Yu's saves");
+        cloud.ShowSaveSystemUI("Yu", [&](kami::PickerStatus s, const kami::SavedGameMetadata& m) {
+            EXPECT_EQ(s, kami::PickerStatus::Selected);
+            selected = m.name;
+        });
+        kamitest::PollUntil([] { return kami::MainThreadQueue::Pending() == 0; }, 5);
+        EXPECT_EQ(selected, c.selected);
+    }
+    // Signed out there is no saved-game client: nothing is shown.
+    kami::SavedGames::Get().SignOut();
+    Cloud cloud;
+    kami::Log::SetQuiet(true);
+    cloud.ShowSaveSystemUI("Yu", {});
+    kami::Log::SetQuiet(false);
+    EXPECT_EQ(cloud.pickerShown, 0);
+}
+
+// No store configured: the automatic sign-in fails and nothing happens; the player's own request
+// fails with one message and writes nothing.
+TEST(CloudSaveNoStore, SilentSignInDoesNothingAndTheRequestIsTold) {
+    GameFixture game{"Game", "core", false};
+    kami::Settings::Clear();
+    kami::Settings::Set("savedGames.store", "none");
+    kami::SavedGames::Install(kami::StoredSavedGames::FromSettings());
+    SaveLoadManager::latestData = Record(50, {10, 20, 30});
+    Cloud::_instance = nullptr;
+    const int failures = Cloud::failures;
+    Cloud cloud;
+    kami::Log::SetQuiet(true);
+    cloud.Initiate();
+    kamitest::PollUntil([] { return kami::MainThreadQueue::Pending() == 0; }, 5);
+    EXPECT_FALSE(Cloud::Authenticated());
+    EXPECT_EQ(Cloud::failures, failures) << "no message for the automatic sign-in";
+    EXPECT_EQ(SaveLoadManager::cloudData, nullptr);
+
+    cloud.LoadFromCloud(true);
+    EXPECT_TRUE(kamitest::PollUntil([&] { return Cloud::failures == failures + 1; }, 5));
+    kamitest::PollUntil([] { return kami::MainThreadQueue::Pending() == 0; }, 5);
+    kami::Log::SetQuiet(false);
+    EXPECT_EQ(Cloud::failures, failures + 1) << "one message";
+    EXPECT_EQ(Cloud::lastFailure, Cloud::Failure::SignIn);
+    EXPECT_EQ(SaveLoadManager::cloudData, nullptr);
+    EXPECT_EQ(SaveLoadManager::latestData->otherSaveFiles[2]->playTime.ticks, 30 * kSecond);
+    EXPECT_TRUE(std::filesystem::is_empty(kami::PersistentData::Directory())) << "nothing was written";
+    Cloud::_instance = nullptr;
+    SaveLoadManager::latestData.reset();
+    kami::Settings::Clear();
 }

@@ -2,11 +2,19 @@
 // and the side-by-side cloud mode, driven by taps where a player taps.
 #include "tests/core/GameFixture.h"
 
+#include "platform/services/DirectoryStore.h"
+#include "platform/services/MainThreadQueue.h"
+#include "platform/services/StoredSavedGames.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectGeometry.h"
 #include "platform/ui/Text.h"
+#include "services/GPG_CloudSaveSystem.h"
 #include "services/GetSavesScript.h"
+#include "services/MainGui.h"
+#include "services/SavedGamePicker.h"
+#include "tests/net/TestServers.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +39,10 @@ std::shared_ptr<PlayerData> Slot(std::int64_t seconds, int coins, int film, int 
 }
 
 struct SaveSlots {
-    explicit SaveSlots(std::shared_ptr<PlayerData> live) : f("KamishibaiStory", kContent, false) {
+    explicit SaveSlots(std::shared_ptr<PlayerData> live, bool development = false)
+        : f("KamishibaiStory", kContent, false) {
         L::language = L::Language::English;
+        NewGameManager::developmentRun = development;
         f.engine.AddSystem(&events);
         f.ok = f.engine.ShowScreen("KamishibaiStory");
         f.Frames(2);
@@ -218,4 +228,207 @@ TEST(SaveSlotScreen, CloudModeStepsThroughTheSlotsSideBySide) {
     screen->UpdateShowSaveSlots();
     EXPECT_EQ(screen->showSaveSlot, 0);
     EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"), GetSavesScript::Summary(live->otherSaveFiles[0].get()));
+}
+
+namespace {
+
+// A signed-in service over a directory, as the desktop game has it.
+kami::StoredSavedGames* InstallDirectoryGames(const std::filesystem::path& root,
+                                              const std::string& picture = {}) {
+    auto games =
+        std::make_unique<kami::StoredSavedGames>(std::make_shared<kami::DirectoryStore>(root), "Yu", picture);
+    std::optional<bool> ok;
+    games->SignInSilently([&](bool s) { ok = s; });
+    EXPECT_TRUE(kamitest::PollUntil([&] { return ok.has_value(); }, 5));
+    auto* raw = games.get();
+    kami::SavedGames::Install(std::move(games));
+    return raw;
+}
+
+void Settle() {
+    kamitest::PollUntil([] { return kami::MainThreadQueue::Pending() == 0; }, 5);
+}
+
+} // namespace
+
+// In a development run the save-slot screen has a button for the saved-game picker: it lists the
+// player's games, deletes one with its cross, and closes on the close button without coming back.
+TEST(SaveSlotScreen, DevelopmentPickerListsDeletesAndCloses) {
+    kamitest::TempDir dir;
+    auto live = std::make_shared<PlayerData>();
+    SaveSlots s(live);
+    ASSERT_TRUE(s.f.ok);
+    auto* games = InstallDirectoryGames(dir.Path());
+    for (const char* name : {"default", "spare"}) {
+        std::optional<kami::SavedGameMetadata> meta;
+        games->Open(name, kami::SavedGameSource::CacheOrNetwork, kami::ConflictResolution::LongestPlaytime,
+                    [&](kami::SavedGameStatus, const kami::SavedGameMetadata& m) { meta = m; });
+        ASSERT_TRUE(kamitest::PollUntil([&] { return meta.has_value(); }, 5));
+        bool done = false;
+        games->Commit(*meta, {}, "bytes",
+                      [&](kami::SavedGameStatus, const kami::SavedGameMetadata&) { done = true; });
+        ASSERT_TRUE(kamitest::PollUntil([&] { return done; }, 5));
+    }
+
+    // Not in a plain run.
+    s.Open();
+    EXPECT_FALSE(s.f.Find("/Canvas/SaveSlots/Sheet/SavedGamesBtn")->ActiveSelf());
+    s.Tap("/Canvas/SaveSlots/Sheet/Back");
+
+    NewGameManager::developmentRun = true;
+    s.Open();
+    s.Tap("/Canvas/SaveSlots/Sheet/SavedGamesBtn");
+    Settle();
+    s.f.Frames(1);
+    auto* cloud = s.f.Get<GPG_CloudSaveSystem>("/Canvas/SaveSlots");
+    auto* picker = s.f.Get<SavedGamePicker>("/Canvas/SaveSlots/Picker");
+    const std::string sheet = "/Canvas/SaveSlots/Picker/Box/Sheet";
+    ASSERT_TRUE(s.f.Find("/Canvas/SaveSlots/Picker/Box")->ActiveSelf());
+    EXPECT_EQ(s.Text(sheet + "/Title"), "Yu's saves");
+    EXPECT_EQ(picker->names, (std::vector<std::string>{"default", "spare"}));
+    EXPECT_EQ(s.Text(sheet + "/Game2/Label"), "spare");
+    EXPECT_FALSE(s.f.Find(sheet + "/Game3")->ActiveSelf());
+
+    s.Tap(sheet + "/Game2/Delete");
+    Settle();
+    s.f.Frames(1);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "spare"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "default"));
+    EXPECT_FALSE(s.f.Find(sheet + "/Game2")->ActiveSelf());
+
+    s.Tap(sheet + "/Close");
+    Settle();
+    s.f.Frames(2);
+    EXPECT_FALSE(s.f.Find("/Canvas/SaveSlots/Picker/Box")->ActiveSelf());
+    EXPECT_EQ(cloud->pickerShown, 1) << "the player's cancel is not answered with the picker again";
+    EXPECT_TRUE(s.Shown()) << "the save-slot screen stays";
+
+    // Picking a game closes it too.
+    s.Tap("/Canvas/SaveSlots/Sheet/SavedGamesBtn");
+    Settle();
+    s.f.Frames(1);
+    s.Tap(sheet + "/Game1");
+    Settle();
+    s.f.Frames(1);
+    EXPECT_FALSE(s.f.Find("/Canvas/SaveSlots/Picker/Box")->ActiveSelf());
+    EXPECT_EQ(cloud->pickerShown, 1);
+}
+
+// A cloud request of the player's that fails is told on the game's screen, once.
+TEST(SaveSlotScreen, FailedCloudRequestIsToldOnScreen) {
+    auto live = std::make_shared<PlayerData>();
+    live->otherSaveFiles = {Slot(100, 1, 1, 1), nullptr, nullptr};
+    SaveSlots s(live);
+    ASSERT_TRUE(s.f.ok);
+    kami::Settings::Set("savedGames.store", "none");
+    kami::SavedGames::Install(kami::StoredSavedGames::FromSettings());
+    kami::Settings::Clear();
+    s.Open();
+    EXPECT_FALSE(s.f.Find("/Canvas/CloudSave/Box")->ActiveSelf());
+    kami::Log::SetQuiet(true);
+    s.Tap("/Canvas/SaveSlots/Sheet/CloudBtn");
+    Settle();
+    s.f.Frames(2);
+    kami::Log::SetQuiet(false);
+    ASSERT_TRUE(s.f.Find("/Canvas/CloudSave/Box")->ActiveSelf());
+    EXPECT_EQ(s.Text("/Canvas/CloudSave/Box/Text"),
+              "Could not sign in to the cloud save.\nNothing was changed.");
+    EXPECT_EQ(live->otherSaveFiles[0]->playTime.ticks, 100 * kSecond);
+    EXPECT_FALSE(std::filesystem::exists(SaveLoadManager::SaveFilePath())) << "nothing was written";
+}
+
+// Cloud mode shows the cloud copy once its read or upload ends: after the first upload, the record
+// as written; after a failed one, "Empty" again (nothing was stored).
+TEST(SaveSlotScreen, CloudModeShowsTheCopyWhenTheRequestEnds) {
+    for (bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "the upload fails" : "the upload is stored");
+        kamitest::TempDir dir;
+        auto live = std::make_shared<PlayerData>();
+        live->otherSaveFiles = {Slot(100, 1, 1, 1), Slot(200, 2, 2, 2), nullptr};
+        SaveSlots s(live);
+        ASSERT_TRUE(s.f.ok);
+        if (blocked) std::ofstream(dir.Path() / "default") << "a file where the game's folder would go";
+        InstallDirectoryGames(dir.Path());
+        s.Open();
+        // At once, while the automatic read of the first show is still on its way.
+        kami::Log::SetQuiet(true);
+        s.Tap("/Canvas/SaveSlots/Sheet/CloudBtn");
+        EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"), "Empty") << "nothing was read yet";
+        Settle();
+        s.f.Frames(2);
+        kami::Log::SetQuiet(false);
+        if (blocked) {
+            EXPECT_EQ(SaveLoadManager::cloudData, nullptr);
+            EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"), "Empty");
+            EXPECT_TRUE(s.f.Find("/Canvas/CloudSave/Box")->ActiveSelf());
+        } else {
+            EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"),
+                      GetSavesScript::Summary(live->otherSaveFiles[0].get()));
+            s.Tap("/Canvas/SaveSlots/Sheet/LocalBtn/Next");
+            EXPECT_EQ(s.Text(SaveSlots::Box(1) + "/Text"),
+                      GetSavesScript::Summary(live->otherSaveFiles[1].get()));
+        }
+        EXPECT_EQ(s.Text(SaveSlots::Box(2) + "/Text"),
+                  GetSavesScript::Summary(live->otherSaveFiles[blocked ? 0 : 1].get()));
+    }
+}
+
+namespace {
+
+// The developer panel's drawing surface, played by the test: it records what the panel drew and
+// clicks the button named in `click`.
+struct PanelSurface final : kami::ImmediateGui {
+    std::vector<std::string> drawn;
+    std::string click;
+    void Label(std::string_view text) override { drawn.push_back("label:" + std::string(text)); }
+    bool Button(std::string_view label) override {
+        drawn.push_back("button:" + std::string(label));
+        return label == click;
+    }
+    void Picture(const std::shared_ptr<kami::Sprite>&, kami::Vector2 size) override {
+        drawn.push_back("picture:" + std::to_string(static_cast<int>(size.x)) + "x" +
+                        std::to_string(static_cast<int>(size.y)));
+    }
+    std::vector<std::string> Frame(MainGui& gui, const std::string& press = {}) {
+        drawn.clear();
+        click = press;
+        gui.Draw(*this);
+        return drawn;
+    }
+};
+
+} // namespace
+
+// The sign-in panel is among the developer panels in development runs only; it signs in and out.
+TEST(SignInPanel, DevelopmentRunsOnlySignsInAndOut) {
+    kamitest::TempDir dir;
+    {
+        SaveSlots plain(std::make_shared<PlayerData>());
+        ASSERT_TRUE(plain.f.ok);
+        EXPECT_FALSE(kami::ImmediateGui::HasPanels());
+    }
+    SaveSlots s(std::make_shared<PlayerData>(), true);
+    ASSERT_TRUE(s.f.ok);
+    EXPECT_TRUE(kami::ImmediateGui::HasPanels());
+    auto* games = InstallDirectoryGames(dir.Path());
+    games->SignOut();
+    auto* gui = s.f.Get<MainGui>("/Canvas/CloudSave");
+    ASSERT_NE(gui, nullptr);
+    PanelSurface panel;
+    using V = std::vector<std::string>;
+    EXPECT_EQ(panel.Frame(*gui), (V{"label:Ready.", "button:Authenticate"}));
+    EXPECT_EQ(panel.Frame(*gui, "Authenticate"), (V{"label:Ready.", "button:Authenticate"}));
+    EXPECT_EQ(panel.Frame(*gui), (V{"label:Authenticating..."})) << "only the status while it is pending";
+    Settle();
+    EXPECT_EQ(gui->status, "Welcome Yu");
+    EXPECT_EQ(panel.Frame(*gui), (V{"label:Welcome Yu", "label:No image available", "button:Sign Out"}));
+    panel.Frame(*gui, "Sign Out");
+    EXPECT_FALSE(games->IsSignedIn());
+    EXPECT_EQ(panel.Frame(*gui), (V{"label:Signing out.", "button:Authenticate"}));
+
+    // A player with a picture: it is fitted into its square.
+    InstallDirectoryGames(dir.Path(),
+                          std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/ui/quadrants.png");
+    EXPECT_EQ(panel.Frame(*gui), (V{"label:Signing out.", "picture:200x200", "button:Sign Out"}));
+    EXPECT_EQ(gui->status, "Ready");
 }

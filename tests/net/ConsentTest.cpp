@@ -60,13 +60,21 @@ TEST_F(ConsentTest, InGamePanelDrivesTheFormAndTheAnswerIsKept) {
     EXPECT_EQ(later.CurrentConsent(), ConsentStatus::NonPersonalized);
 }
 
-TEST_F(ConsentTest, ShowWithoutPanelReportsAnError) {
+TEST_F(ConsentTest, WithoutAnAppKeyNoFormLoadsAndWithoutAPanelNoneShows) {
     DesktopConsent consent;
     auto form = consent.BuildForm(Listener());
+    consent.RequestConsentInfoUpdate("", Listener());
+    form->Load();
+    kami::MainThreadQueue::Drain();
+    EXPECT_FALSE(form->IsLoaded());
+    EXPECT_EQ(events, (std::vector<std::string>{"update-failed", "error"}));
+
+    events.clear();
+    consent.RequestConsentInfoUpdate("app-key", Listener());
     form->Load();
     form->ShowAsActivity();
     kami::MainThreadQueue::Drain();
-    EXPECT_EQ(events, (std::vector<std::string>{"loaded", "error"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"updated:0", "loaded", "error"}));
 }
 
 } // namespace

@@ -35,6 +35,8 @@ public:
     void Stop();
     [[nodiscard]] int Port() const { return port; }
     [[nodiscard]] bool Running() const { return pid > 0; }
+    // The server's process (the test may signal it: stop it, kill it mid-request).
+    [[nodiscard]] int Pid() const { return pid; }
 
 private:
     int pid = -1;

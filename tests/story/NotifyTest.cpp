@@ -217,6 +217,7 @@ TEST(NotifyBox, MainMenuQuestion) {
         G::gamePaused = true; // the scene's pause, as the back key found it
         if (c.fromArchive) G::inGameArchive = G::archiveActive = true;
         f.hints().displayHintType = Hint::Tips;
+        f.Find("/Canvas/Dialogue/Bubble")->SetActive(true); // the scene's line, as the back key found it
         f.box().AskMainMenu();
         EXPECT_TRUE(G::gamePaused) << c.name << ": asking does not touch the pause";
         c.yes ? f.Yes() : f.No();
@@ -230,6 +231,8 @@ TEST(NotifyBox, MainMenuQuestion) {
         }
         EXPECT_FALSE(G::inzGame) << c.name;
         EXPECT_FALSE(f.gm().storyOnGoing) << c.name;
+        EXPECT_FALSE(f.Find("/Canvas/Dialogue/Bubble")->ActiveSelf())
+            << c.name << ": the line goes with the chapter";
         EXPECT_TRUE(G::backBeforeCompleted) << c.name;
         EXPECT_EQ(G::currentLevelSetting.Get(), nullptr) << c.name;
         EXPECT_EQ(f.hints().displayHintType, Hint::None) << c.name;

@@ -117,12 +117,37 @@ TEST(Situation, ACutOffEndsTheReadingAndTheNextStartResumesAtTheFollowingLine) {
     EXPECT_FALSE(f.BubbleShown());
     f.Tap();
     EXPECT_FALSE(f.BubbleShown());
+    f.Frames(35);
     // Started again (the presenter still holds this monologue), it goes on after the mark.
     s.ReadMonologue(false);
     EXPECT_FALSE(s.cutOff);
     EXPECT_EQ(f.BubbleText(), "two");
     f.Tap();
     EXPECT_EQ(f.BubbleText(), "three");
+}
+
+// The tap that reaches the gate is released over the object that starts the monologue (its
+// button): that must not start it again from the top, though a solved puzzle still reads on.
+TEST(Situation, TheTapThatStopsAtTheGateDoesNotStartTheMonologueAgain) {
+    for (const bool solvedAtOnce : {false, true}) {
+        StoryFixture f;
+        SituationScript& s = f.sit();
+        s.ReadMonologue(false);
+        f.Tap();
+        ASSERT_FALSE(s.readDialogueOnTap) << "at the gate";
+        if (solvedAtOnce) {
+            s.ReadMonologue(true);
+            EXPECT_EQ(f.BubbleText(), "one") << "the puzzle solved at once reads from the gate";
+            continue;
+        }
+        s.ReadMonologue(false);
+        EXPECT_FALSE(f.BubbleShown());
+        EXPECT_FALSE(s.readDialogueOnTap);
+        EXPECT_FALSE(G::gamePaused);
+        f.Frames(35);
+        s.ReadMonologue(false);
+        EXPECT_EQ(f.BubbleText(), "zero") << "half a second later it starts again";
+    }
 }
 
 TEST(Situation, WithoutPresenterOrLinesReadingDoesNothing) {
