@@ -128,6 +128,7 @@ struct Renderer::Impl {
         std::int64_t lastUsed = 0;
     };
     std::size_t rasterBytes = 0; // of all rasters kept
+    bool drawsEveryFrame = false;
     struct SpriteEntry {
         const void* bytes = nullptr; // identity check: another sprite may reuse the address
         SDL_Texture* png = nullptr;
@@ -354,7 +355,7 @@ struct Renderer::Impl {
             best = &e.rasters.back();
             // Mid-walk, what the last frame drew is still on screen and mostly drawn again
             // further on: dropping it would only rasterise it once more in this frame.
-            if (rasterBytes > kRasterBudget) Trim(&sprite, frame - 1);
+            if (rasterBytes > kRasterBudget) Trim(&sprite, drawsEveryFrame ? frame - 1 : frame);
         }
         best->lastUsed = frame;
         return best->texture;
@@ -616,7 +617,7 @@ struct Renderer::Impl {
             Walk(*root, RootFrame(*root), CanvasScale(*root));
         }
         // Once the frame is walked, what it did not draw is what goes over the budget.
-        if (rasterBytes > kRasterBudget) Trim(nullptr, frame);
+        if (drawsEveryFrame && rasterBytes > kRasterBudget) Trim(nullptr, frame);
         if (frame % 120 == 0) Evict();
     }
 
@@ -848,6 +849,10 @@ const std::vector<SDL_Rect>& Renderer::DrawChanges(bool full) {
 void Renderer::DrawFrame(const Engine& engine) {
     Prepare(engine);
     Draw();
+}
+
+void Renderer::SetDrawsEveryFrame(bool on) {
+    impl->drawsEveryFrame = on;
 }
 
 SDL_Texture* Renderer::SpriteTexture(const Sprite& sprite, Vector2 pixelSize) {

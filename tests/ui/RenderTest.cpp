@@ -369,6 +369,7 @@ TEST(Render, SvgIsRasterisedForTheDrawnSizeAndAgainOnlyWhenThatChangesALot) {
 // and what leaves the screen is let go once the frame is drawn.
 TEST(Render, PicturesOnScreenOverTheBudgetAreNotRasterisedAgain) {
     Screen s;
+    s.offscreen.GetRenderer().SetDrawsEveryFrame(true); // as the window's renderer
     auto big = [&](const char* name) {
         Node* n = s.AddImage(s.root, name, {1, 1, 1, 1});
         n->GetComponent<Image>()->sprite = Fixture("badge.svg");
