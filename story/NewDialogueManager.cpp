@@ -11,6 +11,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
+#include "platform/store/ReadLines.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
@@ -19,6 +20,7 @@
 #include "story/BubbleLayout.h"
 #include "story/DialogueScript.h"
 #include "story/NewNotify.h"
+#include "story/ReadingPace.h"
 
 #include <string_view>
 
@@ -249,6 +251,7 @@ void NewDialogueManager::NextDialogue() {
     if (playingScene && scene && inList) {
         StopTypeText();
         const std::string text = line ? line->GetDialogue() : std::string();
+        NoteShownLine();
         typeCO = StartRoutine(TypeText(text));
         if (line) scene->PlayScene(line->sceneAnimName, 1, line->continuesDirectly);
         playingScene = false;
@@ -271,6 +274,7 @@ void NewDialogueManager::NextDialogue() {
     }
     if (inList) {
         const std::string text = line ? line->GetDialogue() : std::string();
+        NoteShownLine();
         typeCO = StartRoutine(TypeText(text));
     }
 }
@@ -465,23 +469,79 @@ bool NewDialogueManager::ScreenTapAdvances() const {
 
 // The next-line key does what a tap does: on the next button when that button would take the tap
 // (shown, interactable, nothing over it), else on the screen when the dialogue reads screen taps.
-void NewDialogueManager::TakeNextLine() {
-    if (!kami::Input::ActionPressedThisFrame(kami::InputAction::NextLine)) return;
-    if (!GetNode()->ActiveInHierarchy() || dialogues.empty()) return;
+bool NewDialogueManager::NextButtonTakesTap() const {
     kami::Button* button = dialogueButton.Get();
     kami::EventSystem* events = kami::EventSystem::Current();
-    if (button && events && events->AcceptsTap(*button->GetNode())) {
-        kami::Input::ConsumeAction(kami::InputAction::NextLine);
-        kami::Input::ConsumeAction(kami::InputAction::Submit);
-        events->Tap(*button->GetNode());
-    } else if (ScreenTapAdvances()) {
-        kami::Input::ConsumeAction(kami::InputAction::NextLine);
-        NextDialogue();
+    return button && events && events->AcceptsTap(*button->GetNode());
+}
+
+bool NewDialogueManager::ReadOnAsTap() {
+    if (!GetNode()->ActiveInHierarchy() || dialogues.empty()) return false;
+    if (NextButtonTakesTap()) {
+        kami::EventSystem::Current()->Tap(*dialogueButton->GetNode());
+        return true;
     }
+    if (ScreenTapAdvances()) {
+        NextDialogue();
+        return true;
+    }
+    return false;
+}
+
+void NewDialogueManager::TakeNextLine() {
+    if (!kami::Input::ActionPressedThisFrame(kami::InputAction::NextLine)) return;
+    const bool onButton = NextButtonTakesTap();
+    if (!ReadOnAsTap()) return;
+    kami::Input::ConsumeAction(kami::InputAction::NextLine);
+    if (onButton) kami::Input::ConsumeAction(kami::InputAction::Submit);
+    readOnWait = 0;
+    framesSinceReadOn = 0;
+}
+
+bool NewDialogueManager::WaitsForChoice() const {
+    if (NewGameManager* gm = NewGameManager::instance.Get())
+        if (NewNotify* box = gm->notifyScript.Get(); box && box->IsShown()) return true;
+    return false;
+}
+
+bool NewDialogueManager::FastForwarding() const {
+    return kami::Input::FastForwardHeld() && shownLineWasRead && !WaitsForChoice();
+}
+
+// Held fast-forward reads on over lines read before, a few frames apart so that each is seen; it
+// stops at a line not read yet (it types and waits), at a question, and before the list's end
+// (the scene's end is the player's to take). Auto-advance reads on after the delay wherever a
+// tap would.
+void NewDialogueManager::ReadOn() {
+    ++framesSinceReadOn;
+    if (typing || dialogues.empty() || WaitsForChoice() || !GetNode()->ActiveInHierarchy()) {
+        readOnWait = 0;
+        return;
+    }
+    readOnWait += GetEngine().time.unscaledDeltaTime;
+    const bool fast = FastForwarding() && !dialogueDone && clickCount < Count();
+    const ReadingPace::Settings pace = ReadingPace::Load();
+    const bool due = fast ? readOnWait >= kFastForwardPause : pace.autoAdvance && readOnWait >= pace.Delay();
+    if (!due || framesSinceReadOn < 3) return;
+    if (ReadOnAsTap()) {
+        readOnWait = 0;
+        framesSinceReadOn = 0;
+    }
+}
+
+std::string NewDialogueManager::LineName(int index) const {
+    const DialogueScript* line = Line(index);
+    return line ? line->GetNode()->Path() + "#" + std::to_string(index) : std::string();
+}
+
+void NewDialogueManager::NoteShownLine() {
+    const std::string name = LineName(clickCount);
+    shownLineWasRead = !name.empty() && kami::ReadLines::Has(name);
 }
 
 void NewDialogueManager::Update() {
     TakeNextLine();
+    ReadOn();
     if (ScreenTapAdvances() && kami::Input::PointerPressedThisFrame()) NextDialogue();
 }
 
@@ -503,10 +563,12 @@ kami::Routine NewDialogueManager::TypeText(std::string message) {
     SetText(HiddenFrom(message, 0, tag));
     textCount = 1;
     const int length = CharacterCount(message);
+    const ReadingPace::Settings pace = ReadingPace::Load();
+    int lettersThisFrame = 0;
     bool hidden = false;
     if (length == 1) {
         RandomizeSfx(typeSound1, typeSound2, false);
-        co_await kami::WaitForSeconds{letterPause};
+        if (!FastForwarding()) co_await kami::WaitForSeconds{pace.LetterPause(letterPause)};
     } else {
         for (int i = 1; i < length; ++i) {
             // Emptied while typing: the line was hidden.
@@ -514,10 +576,23 @@ kami::Routine NewDialogueManager::TypeText(std::string message) {
                 hidden = true;
                 break;
             }
+            // A line read before is shown whole while fast-forward is held.
+            if (FastForwarding()) {
+                textCount = length;
+                break;
+            }
             SetText(HiddenFrom(message, i, tag));
             ++textCount;
             RandomizeSfx(typeSound1, typeSound2, false);
-            co_await kami::WaitForSeconds{letterPause};
+            // Set faster than the game's pace and faster than the frames come: as many letters a
+            // frame as their pauses fill.
+            const float pause = pace.LetterPause(letterPause);
+            const float frame = GetEngine().time.deltaTime;
+            if (pace.speed > ReadingPace::Settings::kDefaultSpeed && pause < frame &&
+                static_cast<float>(++lettersThisFrame) * pause < frame)
+                continue;
+            lettersThisFrame = 0;
+            co_await kami::WaitForSeconds{pause};
         }
     }
     // Hidden during the last wait counts as well.
@@ -529,6 +604,7 @@ kami::Routine NewDialogueManager::TypeText(std::string message) {
     ownsTyping = false;
     // A line without text has nothing to type and counts as read at once.
     if (!hidden && (textCount == length || length == 0)) {
+        if (const std::string name = LineName(clickCount); !name.empty()) kami::ReadLines::Mark(name);
         ++clickCount;
         letterPause = 0.03f;
         textCount = 0;

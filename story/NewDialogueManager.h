@@ -89,7 +89,18 @@ public:
 
 private:
     [[nodiscard]] bool ScreenTapAdvances() const;
+    [[nodiscard]] bool NextButtonTakesTap() const;
+    // Does what a tap on the next line does now (the next button, else the screen); false when a
+    // tap would do nothing.
+    bool ReadOnAsTap();
     void TakeNextLine();
+    void ReadOn();
+    [[nodiscard]] bool WaitsForChoice() const;
+    // Fast-forward is held over a line the player had read before it was shown this time.
+    [[nodiscard]] bool FastForwarding() const;
+    // The name a line is known by in the record of read lines: its object and place in the list.
+    [[nodiscard]] std::string LineName(int index) const;
+    void NoteShownLine();
     void RecordBubbleRest();
     bool bubbleRestRecorded = false;
     void SetDialogueBtn(bool b, bool setSkipBtn);
@@ -113,4 +124,10 @@ private:
     bool ownsTyping = false;
     // An instant continue asked for while the line still types, carried out when it is typed.
     bool continueWhenTyped = false;
+    // The line shown last had been read before (fast-forward may pass it).
+    bool shownLineWasRead = false;
+    // Seconds since the shown line could be read on, and frames since the last read-on.
+    float readOnWait = 0;
+    int framesSinceReadOn = 0;
+    static constexpr float kFastForwardPause = 0.08f;
 };

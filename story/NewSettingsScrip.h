@@ -31,6 +31,14 @@ public:
     std::vector<std::string> settings, credits, language, vibrate, vibrateOff, hintsOn, hintsOff, rate,
         createdBy, artBy, musicBy, translationJPOnly;
 
+    // The page of sound and reading pace: the music and sound volumes, the typewriter's speed and
+    // auto-advance with its delay, each stored in the preferences at once.
+    kami::Ref<kami::Node> readingGO;
+    kami::Ref<kami::Text> readingBtnTxt, musicVolumeTxt, soundVolumeTxt, textSpeedTxt, autoAdvanceTxt,
+        autoDelayTxt;
+    std::vector<std::string> reading, musicVolume, soundVolume, textSpeed, autoOn, autoOff, autoDelay,
+        secondsUnit;
+
     // Above 0: the device may vibrate; otherwise it may not. Mirrors the preference "Vibrate".
     static inline int hasVibrate = 1;
     [[nodiscard]] static bool CheckVibrate() { return hasVibrate > 0; }
@@ -43,6 +51,15 @@ public:
     void EnableHintsMode();
     void EnableVibrate();
     void CheckAllSettings();
+    void OpenReading();
+    void CloseReading();
+    // Steps of 10 %, of one speed, of half a second; clamped at the ends.
+    void ChangeMusicVolume(int step);
+    void ChangeSoundVolume(int step);
+    void ChangeTextSpeed(int step);
+    void ChangeAutoDelay(int step);
+    // 0 off, anything else on.
+    void SetAutoAdvance(int on);
 
     void Start() override;
 
@@ -50,4 +67,5 @@ private:
     void FillLabels();
     void SetCreditsTexts();
     void SetCreditsSize();
+    void SetReadingTexts();
 };

@@ -1,3 +1,4 @@
+#include "platform/app/SoundVolumes.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
@@ -6,6 +7,10 @@
 #include "story/HintManager.h"
 #include "story/NewMainMenuScript.h"
 #include "story/NewSettingsScrip.h"
+#include "story/ReadingPace.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -28,6 +33,95 @@ void NewSettingsScrip::FillLabels() {
     artBy = {"Art", "藝術/設計", "ART"};
     musicBy = {"Music", "音樂", "MUSIC"};
     translationJPOnly = {"Japanese Translation", "日本語翻譯", "日本語翻譯"};
+    reading = {"Sound & Text", "聲音與文字", "音と文字"};
+    musicVolume = {"Music", "音樂", "音楽"};
+    soundVolume = {"Sounds", "音效", "効果音"};
+    textSpeed = {"Text speed", "文字速度", "文字速度"};
+    autoOn = {"Auto ON", "自動ON", "オートON"};
+    autoOff = {"Auto OFF", "自動OFF", "オートOFF"};
+    autoDelay = {"Delay", "間隔", "間隔"};
+    secondsUnit = {" s", "秒", "秒"};
+}
+
+namespace {
+
+// The entry of `list` in the current language, and `rest` after it.
+std::string InLanguage(const std::vector<std::string>& list, const std::string& rest = {}) {
+    const int i = LanguageSetting::languageInt;
+    if (i < 0 || i >= static_cast<int>(list.size())) return rest;
+    return list[static_cast<std::size_t>(i)] + rest;
+}
+
+void SetText(const kami::Ref<kami::Text>& label, const std::string& text) {
+    if (kami::Text* t = label.Get()) t->text = text;
+}
+
+} // namespace
+
+void NewSettingsScrip::SetReadingTexts() {
+    if (reading.empty()) FillLabels();
+    LanguageSetting::SetLabel(readingBtnTxt, reading);
+    if (readingGO && readingGO->ActiveSelf()) LanguageSetting::SetLabel(settingsTitleTxt, reading);
+    const kami::SoundVolumes volumes = kami::SoundVolumes::Load();
+    SetText(musicVolumeTxt, InLanguage(musicVolume, " " + std::to_string(volumes.music) + "%"));
+    SetText(soundVolumeTxt, InLanguage(soundVolume, " " + std::to_string(volumes.sounds) + "%"));
+    const ReadingPace::Settings pace = ReadingPace::Load();
+    SetText(textSpeedTxt, InLanguage(textSpeed, " " + std::to_string(pace.speed) + "/" +
+                                                    std::to_string(ReadingPace::Settings::kMaxSpeed)));
+    LanguageSetting::SetLabel(autoAdvanceTxt, pace.autoAdvance ? autoOn : autoOff);
+    char delay[16];
+    std::snprintf(delay, sizeof delay, " %.1f", static_cast<double>(pace.Delay()));
+    SetText(autoDelayTxt, InLanguage(autoDelay, delay + InLanguage(secondsUnit)));
+}
+
+void NewSettingsScrip::OpenReading() {
+    Show(readingGO, true);
+    Show(settingsGO, false);
+    Show(creditsGO, false);
+    SetReadingTexts();
+}
+
+void NewSettingsScrip::CloseReading() {
+    Show(readingGO, false);
+    Show(settingsGO, true);
+    LanguageSetting::SetLabel(settingsTitleTxt, settings);
+}
+
+void NewSettingsScrip::ChangeMusicVolume(int step) {
+    kami::SoundVolumes v = kami::SoundVolumes::Load();
+    v.music = std::clamp(v.music + 10 * step, 0, 100);
+    v.Use();
+    SetReadingTexts();
+}
+
+void NewSettingsScrip::ChangeSoundVolume(int step) {
+    kami::SoundVolumes v = kami::SoundVolumes::Load();
+    v.sounds = std::clamp(v.sounds + 10 * step, 0, 100);
+    v.Use();
+    SetReadingTexts();
+}
+
+void NewSettingsScrip::ChangeTextSpeed(int step) {
+    ReadingPace::Settings pace = ReadingPace::Load();
+    pace.speed =
+        std::clamp(pace.speed + step, ReadingPace::Settings::kMinSpeed, ReadingPace::Settings::kMaxSpeed);
+    ReadingPace::Store(pace);
+    SetReadingTexts();
+}
+
+void NewSettingsScrip::ChangeAutoDelay(int step) {
+    ReadingPace::Settings pace = ReadingPace::Load();
+    pace.delayTenths = std::clamp(pace.delayTenths + step * ReadingPace::Settings::kDelayStep,
+                                  ReadingPace::Settings::kMinDelay, ReadingPace::Settings::kMaxDelay);
+    ReadingPace::Store(pace);
+    SetReadingTexts();
+}
+
+void NewSettingsScrip::SetAutoAdvance(int on) {
+    ReadingPace::Settings pace = ReadingPace::Load();
+    pace.autoAdvance = on != 0;
+    ReadingPace::Store(pace);
+    SetReadingTexts();
 }
 
 void NewSettingsScrip::Start() {
@@ -66,10 +160,12 @@ void NewSettingsScrip::CheckAllSettings() {
     const bool hints = kami::Preferences::GetInt("Hints", 0) == 1;
     LanguageSetting::SetLabel(settingsHintTxt, hints ? hintsOn : hintsOff);
     HintManager::hintsEnabled = hints;
+    SetReadingTexts();
 }
 
 void NewSettingsScrip::OpenSettings() {
     Show(creditsGO, false);
+    Show(readingGO, false);
     Show(settingsGO, true);
     if (settings.empty()) FillLabels();
     CheckAllSettings();
@@ -121,6 +217,7 @@ void NewSettingsScrip::ChangeLanguage() {
     kami::Preferences::SetInt("Language", LanguageSetting::languageInt);
     LanguageSetting::SetLabel(settingsLanguageTxt, language);
     SetCreditsTexts();
+    SetReadingTexts();
     if (NewMainMenuScript* mm = mmScipt.Get()) {
         mm->CheckAllText();
         mm->SetAnim(NewMainMenuScript::AnimName::ShowCredits, 0.25f);
@@ -153,11 +250,25 @@ KAMI_REGISTER_TYPES {
         .KAMI_FIELD(settingsGO)
         .KAMI_FIELD(closeBtn)
         .KAMI_FIELD(showPos)
+        .KAMI_FIELD(readingGO)
+        .KAMI_FIELD(readingBtnTxt)
+        .KAMI_FIELD(musicVolumeTxt)
+        .KAMI_FIELD(soundVolumeTxt)
+        .KAMI_FIELD(textSpeedTxt)
+        .KAMI_FIELD(autoAdvanceTxt)
+        .KAMI_FIELD(autoDelayTxt)
         .KAMI_METHOD(OpenSettings)
         .KAMI_METHOD(CloseSettings)
         .KAMI_METHOD(OpenCredits)
         .KAMI_METHOD(CloseCredits)
         .KAMI_METHOD(ChangeLanguage)
         .KAMI_METHOD(EnableHintsMode)
-        .KAMI_METHOD(EnableVibrate);
+        .KAMI_METHOD(EnableVibrate)
+        .KAMI_METHOD(OpenReading)
+        .KAMI_METHOD(CloseReading)
+        .KAMI_METHOD(ChangeMusicVolume)
+        .KAMI_METHOD(ChangeSoundVolume)
+        .KAMI_METHOD(ChangeTextSpeed)
+        .KAMI_METHOD(ChangeAutoDelay)
+        .KAMI_METHOD(SetAutoAdvance);
 }

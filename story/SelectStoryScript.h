@@ -35,6 +35,9 @@ public:
     std::vector<std::string> chapterStr, chapterStr2;
     std::vector<kami::Ref<StoryScript>> stories;
     bool clickedKamishibai = false, exitKamishibai = false, initiateStory = false, setContent = false;
+    // The story has been started from the board: it is put away once the chapter is set up behind the
+    // closed curtain, so that nothing of it can be pressed under the chapter.
+    bool putAwayWhenEntered = false;
     std::shared_ptr<kami::AudioClipAsset> pageTurnSFX;
     bool noSuchStory = false;
     int checkStoryInt = 0;

@@ -274,6 +274,13 @@ void SelectStoryScript::LateUpdate() {
         NewGameManager::SetCurrentUI(NewGameManager::UIType::MainMenu);
         if (gm) gm->InitiateStoryMode();
         initiateStory = false;
+        putAwayWhenEntered = true;
+    }
+    // The board would stay in the stage's opening under the chapter, its buttons reachable through
+    // the stage's pictures; the way back to the story card shows it again.
+    if (putAwayWhenEntered && NewGameManager::inzGame) {
+        if (gm) gm->SetUIScene(NewGameManager::UIType::DisableSelectStory, false);
+        putAwayWhenEntered = false;
     }
     if (clickedKamishibai) {
         if (Reached(mainMenuAnim.Get(), "ToShowStory", 0.25f)) {

@@ -6,6 +6,7 @@
 #include "platform/app/PreferencesSystem.h"
 #include "platform/app/Recorder.h"
 #include "platform/app/SdlBackend.h"
+#include "platform/app/SoundVolumes.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Log.h"
@@ -58,6 +59,7 @@ App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)),
     if (!options.dataDir.empty()) {
         PersistentData::SetDirectory(options.dataDir);
         Preferences::Reload();
+        ReadLines::Reload();
     }
     // A recording writes down its seed, so it has one.
     if (!options.record.empty() && !options.seed)
@@ -77,6 +79,7 @@ App::App(AppOptions o) : assets(Assets::Configuration()), options(std::move(o)),
     // Headless runs never open a sound device; their mix follows game time.
     // A recorded session is replayed headless: its sound must follow game time as it will there.
     audio = std::make_unique<AudioSystem>(*engine, !options.headless && options.record.empty());
+    SoundVolumes::Load().ApplyTo(audio->GetMixer());
     Input::Reset();
     backend = std::make_unique<HeadlessBackend>(options.frameTime);
     // Without a window, --size is the frame's size; as in a window, the game's area is at most as
@@ -102,6 +105,7 @@ void App::UseWindowBackend() {
 App::~App() {
     FinishRecording();
     Preferences::Save();
+    ReadLines::Save();
     // The sound goes first: it is one of the engine's systems, and sources outlive their mixer safely.
     audio.reset();
     if (contentWatcher) engine->RemoveSystem(contentWatcher.get());
@@ -236,6 +240,7 @@ int App::Run() {
         }
     }
     Preferences::Save();
+    ReadLines::Save();
     return exitCode;
 }
 

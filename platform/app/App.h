@@ -7,6 +7,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputMap.h"
 #include "platform/store/Preferences.h"
+#include "platform/store/ReadLines.h"
 
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,7 @@ private:
     // The process state a running game owns; it starts before and ends after everything else here.
     Input::Owner input;
     Preferences::Owner preferences;
+    ReadLines::Owner readLines;
     Assets::Owner assets;
     bool quitRequested = false;
     int quitCode = 0;

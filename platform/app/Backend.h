@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kami {
 
@@ -23,6 +24,20 @@ public:
     // started, negative before it); a backend without a screen presents none.
     [[nodiscard]] virtual std::int64_t PresentedFrames() const { return 0; }
     [[nodiscard]] virtual double FirstPresentAt() const { return -1; }
+
+    // The window as the desktop sees it, for scripted runs; a backend without one has none.
+    struct WindowState {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool fullscreen = false;
+    };
+    [[nodiscard]] virtual bool GetWindowState(WindowState&) const { return false; }
+    // Resizes the window as a player dragging its corner would (false: there is no window).
+    virtual bool ResizeWindow(int, int) { return false; }
+    // Writes a PNG of the window's own pixels, bars beside the picture included.
+    virtual bool SaveWindowPicture(const std::string&, std::string& error) {
+        error = "there is no window";
+        return false;
+    }
 };
 
 // No window, no sound device, a fixed frame time: every run is the same.

@@ -1,11 +1,13 @@
 #include "platform/app/PreferencesSystem.h"
 
 #include "platform/store/Preferences.h"
+#include "platform/store/ReadLines.h"
 
 namespace kami {
 
 void PreferencesSystem::EndFrame() {
     Preferences::Save();
+    ReadLines::Save();
 }
 
 void InstallPreferences(Engine& engine) {

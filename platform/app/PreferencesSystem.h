@@ -4,8 +4,9 @@
 
 namespace kami {
 
-// Writes the preferences at the end of each frame in which they changed, so that a crash loses at
-// most that frame's changes. The engine itself knows nothing of persistence: the app installs this.
+// Writes the preferences (and the record of read lines) at the end of each frame in which they
+// changed, so that a crash loses at most that frame's changes. The engine itself knows nothing of
+// persistence: the app installs this.
 class PreferencesSystem final : public EngineSystem {
 public:
     explicit PreferencesSystem(Engine&) {}

@@ -461,6 +461,8 @@ void Runner::Run(const YAML::Node& step) {
     } else if (kind == "tap" || kind == "tap-at") {
         // A node path, [x, y], or {at: node or [x, y], frame: N, hold: frames held}.
         const YAML::Node at = arg.IsMap() ? arg["at"] : arg;
+        // A scenario's taps and drags are a finger's; `hover:` moves a mouse.
+        Input::FeedPointerIsTouch(true);
         if (!at) throw StepFailure{kind + " needs at:"};
         const long hold = arg.IsMap() && arg["hold"] ? arg["hold"].as<long>() : 1;
         if (hold < 1) throw StepFailure{"hold is at least 1 frame"};
@@ -484,6 +486,7 @@ void Runner::Run(const YAML::Node& step) {
             throw StepFailure{"a drag's path needs two points or more"};
         const auto frame = FrameOf(arg);
         if (frame) ToFrame(*frame);
+        Input::FeedPointerIsTouch(true);
         Input::FeedPointerDown(Point(path[0]));
         for (std::size_t i = 1; i < path.size(); ++i) {
             if (frame)
@@ -500,6 +503,7 @@ void Runner::Run(const YAML::Node& step) {
         Vector2 from = Point(arg["from"]), to = Point(arg["to"]);
         long frames = arg["frames"] ? arg["frames"].as<long>() : 10;
         if (frames < 1) frames = 1;
+        Input::FeedPointerIsTouch(true);
         Input::FeedPointerDown(from);
         Frames(1);
         for (long i = 1; i <= frames; ++i) {
@@ -508,6 +512,12 @@ void Runner::Run(const YAML::Node& step) {
             Frames(1);
         }
         Input::FeedPointerUp(to);
+        Frames(1);
+    } else if (kind == "hover") {
+        // A mouse moved over a node's centre (or to a point) and left resting there.
+        const Vector2 p = arg.IsScalar() ? Centre(arg.Scalar()) : Point(arg);
+        Input::FeedPointerIsTouch(false);
+        Input::FeedPointerMove(p);
         Frames(1);
     } else if (kind == "two-finger-tap") {
         // true (where the pointer is), or {at: [x, y], frame: N}.
@@ -598,12 +608,53 @@ void Runner::Run(const YAML::Node& step) {
         std::error_code ec;
         if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
         if (!app.screenshot(file.string(), error)) throw StepFailure{error};
+    } else if (kind == "window-size") {
+        // [w, h]: the window resized as a player would drag it (windowed runs only).
+        Backend* b = app.GetBackend();
+        if (!arg.IsSequence() || arg.size() != 2) throw StepFailure{"window-size needs [width, height]"};
+        if (!b || !b->ResizeWindow(arg[0].as<int>(), arg[1].as<int>()))
+            throw StepFailure{"no window to resize here (a run with a window, not in fullscreen)"};
+        Frames(1);
+    } else if (kind == "window") {
+        // {size: [w, h], fullscreen: bool, timeout: s}: waits until the window is so (the desktop
+        // carries changes out when it gets to them).
+        Backend* b = app.GetBackend();
+        Backend::WindowState w;
+        if (!b || !b->GetWindowState(w)) throw StepFailure{"no window here (a run with a window)"};
+        const double timeout = arg["timeout"] ? arg["timeout"].as<double>() : 3.0;
+        const double deadline = engine().time.unscaledTime + timeout;
+        auto found = [&]() -> std::string {
+            if (!b->GetWindowState(w)) return "gone";
+            const std::string now = std::to_string(w.width) + "x" + std::to_string(w.height) + " at " +
+                                    std::to_string(w.x) + "," + std::to_string(w.y) +
+                                    (w.fullscreen ? ", fullscreen" : ", in a window");
+            if (arg["size"] && (w.width != arg["size"][0].as<int>() || w.height != arg["size"][1].as<int>()))
+                return now;
+            if (arg["position"] &&
+                (w.x != arg["position"][0].as<int>() || w.y != arg["position"][1].as<int>()))
+                return now;
+            if (arg["fullscreen"] && w.fullscreen != arg["fullscreen"].as<bool>()) return now;
+            return {};
+        };
+        for (std::string now = found(); !now.empty(); now = found()) {
+            if (engine().time.unscaledTime >= deadline)
+                throw StepFailure{"the window is " + now + " after " + std::to_string(timeout) + " s"};
+            Frames(1);
+        }
+    } else if (kind == "window-shot") {
+        // The window's own pixels (the bars beside the picture too), as a PNG.
+        Backend* b = app.GetBackend();
+        const fs::path file = arg.Scalar();
+        std::error_code ec;
+        if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+        std::string error;
+        if (!b || !b->SaveWindowPicture(file.string(), error)) throw StepFailure{error};
     } else {
         throw StepFailure{
             "unknown step \"" + kind +
             "\" (frames, repeat, seconds, until, tap, tap-at, drag, two-finger-tap, back, key, key-down, "
-            "key-up, button, button-down, button-up, wheel, expect, checkpoint, inspect, measure, "
-            "screenshot)"};
+            "key-up, button, button-down, button-up, wheel, hover, expect, checkpoint, inspect, measure, "
+            "screenshot, window-size, window, window-shot)"};
     }
 }
 

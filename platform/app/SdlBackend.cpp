@@ -191,6 +191,7 @@ bool SdlBackend::PumpEvents(Engine& e) {
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (ev.button.which == SDL_TOUCH_MOUSEID) break; // fingers are handled as fingers
+            Input::FeedPointerIsTouch(false);
             if (ev.button.button == SDL_BUTTON_LEFT)
                 Input::FeedPointerDown(ToScreen(ev.button.x, ev.button.y));
             else if (ev.button.button == SDL_BUTTON_RIGHT)
@@ -203,6 +204,7 @@ bool SdlBackend::PumpEvents(Engine& e) {
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
             ShowCursorAgain();
+            Input::FeedPointerIsTouch(false);
             Input::FeedPointerMove(ToScreen(ev.motion.x, ev.motion.y));
             break;
         case SDL_FINGERDOWN:
@@ -212,6 +214,7 @@ bool SdlBackend::PumpEvents(Engine& e) {
             SDL_GetWindowSize(window, &ww, &wh);
             Vector2 p =
                 ToScreen(ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh));
+            Input::FeedPointerIsTouch(true);
             if (ev.type == SDL_FINGERDOWN) {
                 ++fingersDown;
                 // Two fingers landing in the same frame are the secondary pointer.
@@ -386,6 +389,45 @@ bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
         return false;
     }
     return WritePng(file, rgba.data(), dw, dh, error);
+}
+
+bool SdlBackend::GetWindowState(WindowState& state) const {
+    if (!window) return false;
+    SDL_GetWindowPosition(window, &state.x, &state.y);
+    SDL_GetWindowSize(window, &state.width, &state.height);
+    state.fullscreen =
+        (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return true;
+}
+
+bool SdlBackend::ResizeWindow(int width, int height) {
+    if (!window || fullscreen) return false;
+    SDL_SetWindowSize(window, width, height);
+    return true;
+}
+
+bool SdlBackend::SaveWindowPicture(const std::string& file, std::string& error) {
+    if (!sdl) {
+        error = "the window is not open";
+        return false;
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl, &w, &h);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!s) {
+        error = SDL_GetError();
+        return false;
+    }
+    // The whole output, outside the game's area too.
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(sdl, &viewport);
+    SDL_RenderSetViewport(sdl, nullptr);
+    bool ok = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ABGR8888, s->pixels, s->pitch) == 0;
+    SDL_RenderSetViewport(sdl, &viewport);
+    if (ok) ok = IMG_SavePNG(s, file.c_str()) == 0;
+    if (!ok) error = SDL_GetError();
+    SDL_FreeSurface(s);
+    return ok;
 }
 
 void SdlBackend::Close() {

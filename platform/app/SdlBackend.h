@@ -39,6 +39,9 @@ public:
     void Close() override;
 
     bool Screenshot(const std::string& file, std::string& error);
+    bool GetWindowState(WindowState& state) const override;
+    bool ResizeWindow(int width, int height) override;
+    bool SaveWindowPicture(const std::string& file, std::string& error) override;
     [[nodiscard]] Renderer* GetRenderer() const { return renderer.get(); }
     [[nodiscard]] SDL_Window* Window() const { return window; }
     // The game's area in the window's pixels (bars may flank it).

@@ -154,6 +154,8 @@ void Input::BeginFrame() {
     // The latest of the two kinds wins: a touch or click after a key hides the keys' focus.
     if (d.pending.keys) d.state.keysInUse = true;
     if ((d.pending.down && !d.pending.keyTap) || d.pending.secondary) d.state.keysInUse = false;
+    if (d.pending.mouse) d.state.touchPointer = false;
+    if (d.pending.touch || d.pending.keyTap) d.state.touchPointer = true;
     const bool fullscreen = d.pending.toggleFullscreen;
     d.pending = {};
     d.pending.toggleFullscreen = fullscreen;

@@ -40,6 +40,9 @@ public:
     [[nodiscard]] static bool BackFromKeysThisFrame() { return Now().state.backFromKeys; }
     // Keys or a controller were used more recently than a touch or a click.
     [[nodiscard]] static bool KeysInUse() { return Now().state.keysInUse; }
+    // The pointer is a mouse's, which rests over what it points at (hover shows); a finger and a
+    // key's tap leave it where they lifted, and nothing hovers there.
+    [[nodiscard]] static bool PointerHovers() { return !Now().state.touchPointer; }
     // Frame-indexed: mouse button 0 primary, 1 secondary.
     [[nodiscard]] static bool GetMouseButtonDown(int button) {
         return button == 0 ? Now().state.pressed : button == 1 ? Now().state.secondaryPressed : false;
@@ -53,6 +56,8 @@ public:
     static void FeedPointerUp(Vector2 position);
     static void FeedSecondaryPress(Vector2 position);
     static void FeedBack();
+    // What moves the pointer: a finger (true) or a mouse (false). A mouse until told otherwise.
+    static void FeedPointerIsTouch(bool touch) { (touch ? Now().pending.touch : Now().pending.mouse) = true; }
     // A tap made for a key or a controller (down now, up in the next frame): everything reads it
     // as a tap there, except that the keys stay the device in use.
     static void FeedKeyTap(Vector2 position);
@@ -84,7 +89,7 @@ public:
         struct State {
             Vector2 position;
             bool pressed, held, released, secondaryPressed, backPressed;
-            bool submit, nextLine, fastForward, keysInUse;
+            bool submit, nextLine, fastForward, keysInUse, touchPointer;
             NavDirection navigate;
             // This frame's press and back came from keys or a controller (a recording of the
             // session writes down the keys, not what they did).
@@ -94,7 +99,7 @@ public:
             Vector2 position;
             bool moved, down, up, secondary, back;
             bool downThenUp; // both arrived before one frame: release in the next
-            bool submit, nextLine, keys, toggleFullscreen, keyTap;
+            bool submit, nextLine, keys, toggleFullscreen, keyTap, touch, mouse;
             NavDirection navigate;
         } pending{};
         bool fastForwardHeld = false;

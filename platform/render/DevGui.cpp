@@ -63,13 +63,20 @@ void DevGui::Frame(int width, int height, float dt) {
         io.DeltaTime = dt > 0 ? dt : 1.0f / 60.0f;
     }
     ImGui::NewFrame();
-    float y = 10;
+    // The first panel opens at the top left, the others down the right edge, so that two panels
+    // (the inspector and a component's own) do not open over each other.
+    int index = 0;
+    const float right = static_cast<float>(width) - 10;
     RunPanels(
         *this,
         [&](const std::string& title) {
-            ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_FirstUseEver);
+            if (index == 0)
+                ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
+            else
+                ImGui::SetNextWindowPos(ImVec2(right, 10 + 40.0f * static_cast<float>(index - 1)),
+                                        ImGuiCond_FirstUseEver, ImVec2(1, 0));
             ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize);
-            y += 40;
+            ++index;
         },
         [] { ImGui::End(); });
     ImGui::Render();

@@ -3,6 +3,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/TypeRegistry.h"
+#include "platform/input/Input.h"
 
 namespace kami {
 
@@ -68,10 +69,10 @@ Graphic* Button::Target() const {
 }
 
 Color Button::StateColor() const {
-    Color c = !interactable                  ? colors.disabledColor
-              : pointerDown && pointerInside ? colors.pressedColor
-              : pointerInside                ? colors.highlightedColor
-                                             : colors.normalColor;
+    Color c = !interactable                             ? colors.disabledColor
+              : pointerDown && pointerInside            ? colors.pressedColor
+              : pointerInside && Input::PointerHovers() ? colors.highlightedColor
+                                                        : colors.normalColor;
     float m = colors.colorMultiplier;
     return {c.r * m, c.g * m, c.b * m, c.a * m};
 }

@@ -67,7 +67,8 @@ private:
 
 struct ColorBlock {
     Color normalColor{1, 1, 1, 1};
-    Color highlightedColor{245.0f / 255, 245.0f / 255, 245.0f / 255, 1};
+    // Under a resting mouse: warmed, as paper under a lamp.
+    Color highlightedColor{1, 222.0f / 255, 178.0f / 255, 1};
     Color pressedColor{200.0f / 255, 200.0f / 255, 200.0f / 255, 1};
     Color disabledColor{200.0f / 255, 200.0f / 255, 200.0f / 255, 128.0f / 255};
     float colorMultiplier = 1;
@@ -75,7 +76,8 @@ struct ColorBlock {
 };
 
 // A button: clicks (press and release on it) call its handlers while it is interactable, and
-// its target graphic is tinted for the normal, highlighted, pressed and disabled states.
+// its target graphic is tinted for the normal, highlighted (a mouse over it), pressed and disabled
+// states.
 class Button final : public Component,
                      public IPointerDownHandler,
                      public IPointerUpHandler,

@@ -141,16 +141,20 @@ void EventSystem::ProcessFocus() {
     const bool submit = Input::ActionPressedThisFrame(InputAction::Submit);
     if (Carry(nav, submit)) return;
     if (current && !Reachable(*current)) {
-        focused = nullptr;
+        LoseFocus();
         current = nullptr;
     }
     if (nav != NavDirection::None) {
         const std::vector<Node*> set = NavigationSet();
         if (set.empty()) return;
         // The first key shows where the focus is (or starts it at the first button) without moving it.
-        focused = !current     ? Nearest(set, nullptr, NavDirection::Next)
+        // A focus whose button went away (a page turned by it) starts again at the button nearest
+        // to where it was.
+        focused = !current
+                      ? (lostFocusAt ? Closest(set, *lostFocusAt) : Nearest(set, nullptr, NavDirection::Next))
                   : focusShown ? Nearest(set, current, nav)
                                : current;
+        lostFocusAt.reset();
         focusShown = true;
         Input::ConsumeAction(InputAction::Navigate);
     } else if (submit) {
@@ -188,7 +192,7 @@ void EventSystem::EndFrame() {
     submitUnfocused = false;
     if (!Input::KeysInUse()) focusShown = false;
     // A focused button that went away or was covered loses the focus; the next key finds another.
-    if (Node* f = focused.Get(); f && !carrying && !Reachable(*f)) focused = nullptr;
+    if (Node* f = focused.Get(); f && !carrying && !Reachable(*f)) LoseFocus();
     PlaceRing();
 }
 
@@ -208,6 +212,25 @@ std::vector<Node*> EventSystem::NavigationSet() const {
             stack.push_back(c->get());
     }
     return set;
+}
+
+void EventSystem::LoseFocus() {
+    if (Node* f = focused.Get()) {
+        const auto c = WorldCorners(*f);
+        lostFocusAt = (c[0] + c[2]) * 0.5f;
+    }
+    focused = nullptr;
+}
+
+Node* EventSystem::Closest(const std::vector<Node*>& set, Vector2 point) {
+    Node* best = nullptr;
+    float bestDistance = 0;
+    for (Node* n : set) {
+        const auto c = WorldCorners(*n);
+        const float d = ((c[0] + c[2]) * 0.5f - point).Length();
+        if (!best || d < bestDistance) best = n, bestDistance = d;
+    }
+    return best;
 }
 
 Node* EventSystem::Nearest(const std::vector<Node*>& set, Node* from, NavDirection direction) {

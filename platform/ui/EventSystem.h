@@ -4,6 +4,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/PointerEventData.h"
 
+#include <optional>
 #include <vector>
 
 namespace kami {
@@ -66,6 +67,8 @@ private:
     void ProcessFocus();
     bool Carry(NavDirection nav, bool submit);
     [[nodiscard]] bool Reachable(const Node& node) const;
+    void LoseFocus();
+    [[nodiscard]] static Node* Closest(const std::vector<Node*>& set, Vector2 point);
     void PlaceRing();
 
     Engine& engine;
@@ -74,6 +77,8 @@ private:
     bool havePosition = false;
     EventSystem* previous = nullptr;
     Ref<Node> focused;
+    // Where the focused button was when it went away, until the next key places the focus again.
+    std::optional<Vector2> lostFocusAt;
     bool focusShown = false;
     bool submitUnfocused = false;
     bool carrying = false;

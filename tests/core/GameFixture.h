@@ -23,6 +23,7 @@
 #include "platform/input/Input.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
+#include "platform/store/ReadLines.h"
 #include "puzzles/BagSlot.h"
 #include "puzzles/Draggable.h"
 #include "startup/LanguageSetting.h"
@@ -46,6 +47,7 @@ public:
         dataDir = ::mkdtemp(tmpl);
         kami::PersistentData::SetDirectory(dataDir);
         kami::Preferences::Reload();
+        kami::ReadLines::Reload();
         kami::Assets::SetContentRoot(folder.starts_with('/')
                                          ? folder
                                          : std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/" + folder);

@@ -3,10 +3,12 @@
 
 #include "core/ScnGroups.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/store/ReadLines.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectGeometry.h"
 #include "story/ChangeDialogue.h"
+#include "story/ReadingPace.h"
 
 #include <gtest/gtest.h>
 
@@ -625,4 +627,175 @@ TEST(NextLineKey, ReadsOnExactlyWhenTheNextButtonWouldTakeATap) {
     nextLine();
     EXPECT_EQ(clicks, 1) << "the key presses the button as a tap does";
     EXPECT_EQ(Read(f.text(), kWhite).chars, U"Second") << f.text();
+}
+
+// ---- reading pace: fast-forward, the typewriter's speed, auto-advance -------------------------
+
+namespace {
+
+struct TestEvents {
+    kami::Engine& engine;
+    kami::EventSystem system{engine};
+    explicit TestEvents(kami::Engine& e) : engine(e) { engine.AddSystem(&system); }
+    ~TestEvents() { engine.RemoveSystem(&system); }
+};
+
+// Reads the first `lines` of `list` as a player does: each line typed out, then the next line key;
+// then the presenter is reset, as leaving the chapter does.
+void ReadThrough(DialogueFixture& f, const std::vector<kami::Ref<DialogueScript>>& list, int lines) {
+    f.dm().StartDialogue(list);
+    for (int i = 0; i < lines; ++i) {
+        ASSERT_TRUE(f.Until([&] { return !NewDialogueManager::typing && f.dm().clickCount == i + 1; }));
+        if (i + 1 < lines) {
+            kami::Input::FeedAction(kami::InputAction::NextLine);
+            f.Frames(3);
+        }
+    }
+    f.dm().Reset();
+}
+
+// How many frames the typewriter takes over the line now typing.
+int TypingFrames(DialogueFixture& f) {
+    int frames = 0;
+    while (NewDialogueManager::typing && frames < 2000) {
+        f.Frames(1);
+        ++frames;
+    }
+    return frames;
+}
+
+} // namespace
+
+TEST(FastForward, PassesLinesReadBeforeAndStopsAtTheFirstUnreadOne) {
+    DialogueFixture f;
+    ASSERT_TRUE(f.ok);
+    TestEvents events(f.engine);
+    DialogueScript* a = f.AddLine("The first line, read before", "Shae");
+    DialogueScript* b = f.AddLine("The second line, read before", "Yu");
+    DialogueScript* c = f.AddLine("The third line, never read", "Shae");
+    DialogueScript* d = f.AddLine("The fourth", "Yu");
+    f.Frames(1);
+    const auto list = DialogueFixture::List({a, b, c, d});
+    ReadThrough(f, list, 2);
+
+    // Held from the start of the same dialogue: the two read lines go by, whole at once.
+    kami::Input::FeedFastForward(true);
+    f.Frames(1);
+    f.dm().StartDialogue(list);
+    ASSERT_TRUE(f.Until([&] { return f.dm().clickCount == 2 && NewDialogueManager::typing; }, 60))
+        << "two read lines passed in under a second (typing one takes " << 0.05 * 26 << " s)";
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"The third line, never read");
+    // The unread line types letter by letter although fast-forward is held, and then waits.
+    const int frames = TypingFrames(f);
+    EXPECT_GE(frames, 25 * 2) << "typed at the line's own pace (0.03 s a letter)";
+    f.Frames(120);
+    EXPECT_EQ(f.dm().clickCount, 3);
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"The third line, never read") << "fast-forward stopped there";
+    kami::Input::FeedFastForward(false);
+
+    // A fresh start of the game (the record read from its file) remembers the three lines.
+    kami::ReadLines::Save();
+    kami::ReadLines::Reload();
+    f.dm().StartDialogue(list);
+    kami::Input::FeedFastForward(true);
+    ASSERT_TRUE(f.Until([&] { return f.dm().clickCount == 3 && NewDialogueManager::typing; }, 90));
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"The fourth");
+    kami::Input::FeedFastForward(false);
+}
+
+TEST(FastForward, StopsAtAQuestionAndBeforeTheEndOfTheList) {
+    DialogueFixture f;
+    ASSERT_TRUE(f.ok);
+    TestEvents events(f.engine);
+    DialogueScript* a = f.AddLine("One", "Shae");
+    DialogueScript* b = f.AddLine("Two", "Yu");
+    DialogueScript* c = f.AddLine("Three", "Shae");
+    f.Frames(1);
+    const auto list = DialogueFixture::List({a, b, c});
+    ReadThrough(f, list, 3);
+
+    // A question is asked over the first line: every line has been read, yet nothing reads on
+    // while it waits.
+    f.dm().StartDialogue(list);
+    ASSERT_TRUE(f.Until([&] { return !NewDialogueManager::typing && f.dm().clickCount == 1; }));
+    f.gm().notifyScript->AskYesNo("Go on?");
+    f.Frames(1);
+    ASSERT_TRUE(f.gm().notifyScript->IsShown());
+    kami::Input::FeedFastForward(true);
+    f.Frames(180);
+    EXPECT_EQ(f.dm().clickCount, 1);
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"One");
+
+    // Answered: fast-forward goes on, and stops on the last line: ending the scene is the player's.
+    f.gm().notifyScript->NoBtn();
+    f.Frames(1);
+    ASSERT_FALSE(f.gm().notifyScript->IsShown());
+    ASSERT_TRUE(f.Until([&] { return f.dm().clickCount == 3 && !NewDialogueManager::typing; }, 60));
+    f.Frames(120);
+    EXPECT_EQ(f.dm().clickCount, 3);
+    EXPECT_EQ(f.dm().dialogues.size(), 3u) << "the list was not ended";
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"Three");
+    kami::Input::FeedFastForward(false);
+}
+
+TEST(ReadingPace, TheTypewriterSpeedAndAutoAdvanceFollowThePreferences) {
+    DialogueFixture f;
+    ASSERT_TRUE(f.ok);
+    TestEvents events(f.engine);
+    DialogueScript* a = f.AddLine("A line of thirty letters, say.", "Shae");
+    DialogueScript* b = f.AddLine("Next", "Yu");
+    f.Frames(1);
+    const auto list = DialogueFixture::List({a, b});
+    auto typing = [&](int speed) {
+        kami::Preferences::SetInt("Reading.TextSpeed", speed);
+        f.dm().StartDialogue(list);
+        return TypingFrames(f);
+    };
+    (void)typing(3); // the first line of a presenter types at its designed pause, the rest at 0.03 s
+    const int normal = typing(3), slowest = typing(1), fastest = typing(5), bad = typing(9);
+    EXPECT_NEAR(slowest, 2 * normal, 4);
+    EXPECT_NEAR(fastest, normal / 5, 4) << "faster than the frames: several letters a frame";
+    EXPECT_EQ(bad, normal) << "a stored speed out of range is the default";
+
+    // Auto-advance off: the typed line waits; on, it reads on after its delay (here 0.5 s).
+    f.dm().StartDialogue(list);
+    ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+    f.Frames(180);
+    EXPECT_EQ(f.dm().clickCount, 1);
+    kami::Preferences::SetInt("Reading.AutoAdvance", 1);
+    kami::Preferences::SetInt("Reading.AutoDelay", 5);
+    f.dm().StartDialogue(list);
+    ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+    f.Frames(20);
+    EXPECT_EQ(f.dm().clickCount, 1) << "not before the delay";
+    ASSERT_TRUE(f.Until([&] { return f.dm().clickCount == 2; }, 40));
+    EXPECT_EQ(Read(f.text(), kWhite).chars, U"Next");
+}
+
+TEST(ReadingPace, BadStoredValuesFallBackToTheDefaults) {
+    DialogueFixture f;
+    const struct {
+        int speed, autoAdvance, delay;
+        ReadingPace::Settings expect;
+    } cases[] = {
+        {1, 1, 5, {1, true, 5}},
+        {5, 0, 100, {5, false, 100}},
+        {0, 2, 4, {3, false, 20}},
+        {6, -1, 101, {3, false, 20}},
+        {-2147483647 - 1, 1, 2147483647, {3, true, 20}},
+    };
+    for (const auto& c : cases) {
+        kami::Preferences::SetInt("Reading.TextSpeed", c.speed);
+        kami::Preferences::SetInt("Reading.AutoAdvance", c.autoAdvance);
+        kami::Preferences::SetInt("Reading.AutoDelay", c.delay);
+        const ReadingPace::Settings s = ReadingPace::Load();
+        EXPECT_EQ(s.speed, c.expect.speed) << c.speed;
+        EXPECT_EQ(s.autoAdvance, c.expect.autoAdvance) << c.autoAdvance;
+        EXPECT_EQ(s.delayTenths, c.expect.delayTenths) << c.delay;
+    }
+    kami::Preferences::DeleteAll();
+    const ReadingPace::Settings none = ReadingPace::Load();
+    EXPECT_EQ(none.speed, 3);
+    EXPECT_FALSE(none.autoAdvance);
+    EXPECT_EQ(none.delayTenths, 20);
 }

@@ -4,6 +4,7 @@
 #include "platform/input/Input.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
+#include "platform/store/ReadLines.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ struct TempDir {
         path = ::mkdtemp(tmpl);
         PersistentData::SetDirectory(path);
         Preferences::Reload();
+        ReadLines::Reload();
     }
     ~TempDir() {
         std::error_code ec;
@@ -96,6 +98,64 @@ TEST(Preferences, AreWrittenAtTheEndOfTheAppsFrameAndNotByTheEngine) {
     ASSERT_TRUE(fs::exists(Preferences::FilePath()));
     Preferences::Reload();
     EXPECT_EQ(Preferences::GetInt("volume"), 7);
+}
+
+// The lines read survive a restart; the file stays small (a line costs its 8-byte hash).
+TEST(ReadLines, SurviveARestartCompactly) {
+    TempDir dir;
+    EXPECT_FALSE(ReadLines::Has("/Canvas/Chapter1/Scn1/Line#0"));
+    for (int i = 0; i < 500; ++i)
+        ReadLines::Mark("/Canvas/Chapter1/Scn1/Line#" + std::to_string(i));
+    ReadLines::Mark("/Canvas/Chapter1/Scn1/Line#7"); // twice is once
+    ReadLines::Save();
+    ReadLines::Reload();
+    EXPECT_TRUE(ReadLines::Has("/Canvas/Chapter1/Scn1/Line#0"));
+    EXPECT_TRUE(ReadLines::Has("/Canvas/Chapter1/Scn1/Line#499"));
+    EXPECT_FALSE(ReadLines::Has("/Canvas/Chapter1/Scn1/Line#500"));
+    EXPECT_EQ(fs::file_size(ReadLines::FilePath()), 8u + 500u * 8u + 8u);
+}
+
+// A damaged record is an empty one (said in the log); the next write replaces it, and nothing else
+// in the data directory is touched (the save and the preferences stay as they were).
+TEST(ReadLines, ADamagedFileIsAnEmptyRecordAndIsReplaced) {
+    const std::string good = ReadLines::Encode({ReadLines::HashOf("a"), ReadLines::HashOf("b")});
+    std::string flipped = good;
+    flipped[10] = static_cast<char>(flipped[10] ^ 0x40);
+    std::string unsorted = ReadLines::Encode({5, 3});
+    std::string bigCount = good;
+    bigCount[7] = '\x7f';
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"text", "0\tLanguage\n"},
+        {"truncated", good.substr(0, good.size() - 3)},
+        {"a byte changed", flipped},
+        {"a huge count", bigCount},
+        {"out of order", unsorted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_TRUE(WriteFileAtomic(ReadLines::FilePath(), c.bytes));
+        ASSERT_TRUE(WriteFileAtomic(dir.path / "sp.orvanta", "the save"));
+        Preferences::SetInt("Language", 2);
+        Preferences::Save();
+        const auto prefs = ReadFile(Preferences::FilePath());
+        EXPECT_FALSE(ReadLines::Has("a"));
+        ReadLines::Mark("c");
+        ReadLines::Save();
+        ReadLines::Reload();
+        EXPECT_TRUE(ReadLines::Has("c")) << "the record was written whole again";
+        EXPECT_FALSE(ReadLines::Has("a"));
+        EXPECT_EQ(ReadFile(dir.path / "sp.orvanta"), std::optional<std::string>("the save"));
+        EXPECT_EQ(ReadFile(Preferences::FilePath()), prefs);
+    }
+    std::vector<std::uint64_t> back;
+    std::string why;
+    ASSERT_TRUE(ReadLines::Decode(good, back, why)) << why;
+    EXPECT_EQ(back.size(), 2u);
 }
 
 // The input a running game reads is its own: an owner (the app's, or a test's) starts fresh, and

@@ -210,6 +210,32 @@ TEST_F(Events, TintFollowsHoverPressAndRelease) {
     EXPECT_EQ(img->tint, b->colors.highlightedColor);
 }
 
+// A mouse resting over a button shows its hover; a finger lifted there (or a key's tap, which
+// lands at its centre) leaves no hover behind, until a mouse moves again.
+TEST_F(Events, HoverShowsUnderAMouseOnly) {
+    int clicks = 0;
+    Button* b = MakeButton("Btn", {100, 100}, clicks);
+    b->colors.fadeDuration = 0;
+    Image* img = b->GetComponent<Image>();
+    Move({100, 100});
+    EXPECT_EQ(img->tint, b->colors.highlightedColor) << "a mouse over it";
+    EXPECT_NE(b->colors.highlightedColor, b->colors.normalColor) << "the hover can be seen";
+    Input::FeedPointerIsTouch(true);
+    Down({100, 100});
+    EXPECT_EQ(img->tint, b->colors.pressedColor);
+    Up({100, 100});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(img->tint, b->colors.normalColor) << "a finger lifted: nothing hovers";
+    Input::FeedPointerIsTouch(false);
+    Move({102, 101});
+    EXPECT_EQ(img->tint, b->colors.highlightedColor) << "the mouse moved again";
+    Input::FeedKeyTap({100, 100});
+    Step();
+    Step();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(img->tint, b->colors.normalColor) << "a key's tap is no mouse";
+}
+
 TEST_F(Events, DragStartsPastTheThresholdAndReportsEveryMove) {
     Node* item = Box(root, "Item", {100, 100}, {40, 40});
     auto* rec = item->AddComponent<DragRecorder>();

@@ -111,6 +111,33 @@ TEST_F(Focus, ArrowsGoToTheNearestButtonThatWayAndTabCyclesInReadingOrder) {
     EXPECT_TRUE(clicks.empty()) << "moving presses nothing";
 }
 
+// A button that takes the focus away with it (a page turned by its own press) leaves the ring to
+// come back, at the next key, on the button nearest to where it was, not at the top of the screen.
+TEST_F(Focus, AFocusWhoseButtonWentAwayComesBackNearWhereItWas) {
+    Make("Top", {30, 180});
+    Button* page = Make("Page", {160, 30});
+    Button* other = Make("Other", {30, 30});
+    other->GetNode()->SetActive(false);
+    Button* near = Make("Near", {150, 60});
+    near->GetNode()->SetActive(false);
+    page->onClick.AddListener([&] {
+        page->GetNode()->SetActive(false);
+        other->GetNode()->SetActive(true);
+        near->GetNode()->SetActive(true);
+    });
+    Step();
+    Key("Down");
+    Key("Down");
+    ASSERT_EQ(FocusedName(), "Page");
+    Key("Return");
+    EXPECT_EQ(clicks["Page"], 1);
+    EXPECT_EQ(FocusedName(), "") << "its button went away";
+    Key("Up");
+    EXPECT_EQ(FocusedName(), "Near") << "the first key shows it where the eyes were, without moving it";
+    Key("Left");
+    EXPECT_EQ(FocusedName(), "Other");
+}
+
 TEST_F(Focus, HiddenDisabledAndCoveredButtonsAreNotInTheNavigationSet) {
     Make("Shown", {40, 100});
     Make("Hidden", {100, 100})->GetNode()->SetActive(false);

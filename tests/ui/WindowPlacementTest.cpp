@@ -1,4 +1,9 @@
 #include "platform/app/WindowPlacement.h"
+#include "platform/app/SoundVolumes.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/HeadlessAudio.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/MixerSource.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 
@@ -77,3 +82,46 @@ TEST_F(Placement, BadStoredValuesFallBackToTheDefaults) {
 }
 
 } // namespace
+
+// The music and sound volumes come back at the next start, each turning down its own group only;
+// a stored volume outside 0..100 is the default.
+TEST_F(Placement, TheTwoVolumesComeBackAndTurnDownTheirOwnGroups) {
+    SoundVolumes stored;
+    stored.music = 50;
+    stored.sounds = 0;
+    stored.Store();
+    Preferences::Save();
+    Preferences::Reload();
+    const SoundVolumes back = SoundVolumes::Load();
+    EXPECT_EQ(back.music, 50);
+    EXPECT_EQ(back.sounds, 0);
+
+    Mixer mixer;
+    HeadlessAudio out(mixer);
+    out.SetRecording(true);
+    MixerSource music(mixer), effect(mixer), other(mixer);
+    music.SetGroup(mixer.Group(SoundVolumes::musicGroup));
+    effect.SetGroup(mixer.Group(SoundVolumes::soundsGroup));
+    auto constant = [](float v) {
+        return AudioClip::FromSamples(std::vector<float>(96000, v), 2, 48000, "constant");
+    };
+    music.SetClip(constant(0.4f));
+    effect.SetClip(constant(0.2f));
+    other.SetClip(constant(0.1f));
+    music.Play(), effect.Play(), other.Play();
+    back.ApplyTo(mixer);
+    out.MixFrames(100);
+    EXPECT_NEAR(out.Recorded().back(), 0.4f * 0.5f + 0.1f, 1e-5) << "music at half, sounds silent";
+
+    const struct {
+        int music, sounds, wantMusic, wantSounds;
+    } cases[] = {
+        {100, 100, 100, 100}, {101, -1, 100, 100}, {0, 7, 0, 7}, {-2147483647 - 1, 2147483647, 100, 100}};
+    for (const auto& c : cases) {
+        Preferences::SetInt("Volume.Music", c.music);
+        Preferences::SetInt("Volume.Sounds", c.sounds);
+        const SoundVolumes v = SoundVolumes::Load();
+        EXPECT_EQ(v.music, c.wantMusic) << c.music;
+        EXPECT_EQ(v.sounds, c.wantSounds) << c.sounds;
+    }
+}
