@@ -1,6 +1,9 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/MixerSource.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -86,6 +89,55 @@ void TrackerAnalysis(benchmark::State& state) {
     }
 }
 BENCHMARK(TrackerAnalysis)->Unit(benchmark::kMicrosecond);
+
+const std::string Music = KAMISHIBAI_SOURCE_DIR "/content/audio/music/SillyFriends.ogg";
+
+// What the frame that starts a piece of music pays: reading the file and setting a voice on it
+// (streamed), against decoding it whole as before.
+void StartMusic(benchmark::State& state) {
+    const bool whole = state.range(0) == 1;
+    Mixer mixer(48000);
+    for (auto _ : state) {
+        std::shared_ptr<const AudioClip> clip;
+        if (whole) {
+            std::ifstream in(Music, std::ios::binary);
+            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+            std::string error;
+            clip = AudioClip::Decode(bytes, Music, error);
+        } else {
+            clip = AudioClip::Load(Music);
+        }
+        if (!clip) {
+            state.SkipWithError("cannot read the music");
+            return;
+        }
+        MixerSource source(mixer);
+        source.SetClip(clip);
+        source.Play();
+        benchmark::DoNotOptimize(source.IsPlaying());
+    }
+}
+BENCHMARK(StartMusic)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A second of the streamed music mixed at the device's pace, decoding included.
+void MixStreamedMusic(benchmark::State& state) {
+    Mixer mixer(48000);
+    MixerSource source(mixer);
+    auto clip = AudioClip::Load(Music);
+    if (!clip) {
+        state.SkipWithError("cannot read the music");
+        return;
+    }
+    source.SetClip(clip);
+    source.SetLoop(true);
+    source.Play();
+    std::vector<float> block(DeviceBlock * Mixer::Channels);
+    for (auto _ : state)
+        for (int i = 0; i < 48000 / DeviceBlock; ++i)
+            mixer.Mix(block);
+}
+BENCHMARK(MixStreamedMusic)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kami

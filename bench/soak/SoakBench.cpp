@@ -14,6 +14,9 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/Assets.h"
 #include "platform/content/ContentLoader.h"
+#include "platform/engine/Engine.h"
+#include "platform/net/Network.h"
+#include "platform/services/MainThreadQueue.h"
 #include "platform/settings/Settings.h"
 
 #include <yaml-cpp/yaml.h>
@@ -28,6 +31,21 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// As in the game: between frames the network's transfers end and the services' completions run,
+// so what a cycle asked for is answered and let go as it is in play.
+class OutsideWorld final : public kami::EngineSystem {
+public:
+    void BeginFrame() override {
+        kami::Network::Poll();
+        kami::PlatformServices::Poll();
+    }
+};
+OutsideWorld outsideWorld;
+
+} // namespace
 
 int main(int argc, char** argv) {
     const long cycles = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 300;
@@ -72,6 +90,7 @@ int main(int argc, char** argv) {
         const int rc = kami::RunScenario(
             scenario.string(), options,
             [](kami::App& app) {
+                app.GetEngine().AddSystem(&outsideWorld);
                 app.GetEngine().SetScreenBuilder(kami::ContentLoader::MakeScreenBuilder());
             },
             out);
@@ -80,6 +99,11 @@ int main(int argc, char** argv) {
             result = 1;
             break;
         }
+#ifdef __GLIBC__
+        // The game hands freed memory back every ten seconds of frames (App::Tick); measured at
+        // that point, not at whatever moment since the last one a cycle happens to end.
+        ::malloc_trim(0);
+#endif
         const kami::ProcessStats stats = kami::ReadProcessStats();
         if (cycle == 1) first = stats.residentMiB;
         if (cycle == 1 || cycle % 10 == 0 || cycle == cycles) {

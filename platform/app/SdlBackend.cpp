@@ -110,6 +110,7 @@ bool SdlBackend::Open(Engine& e) {
                       : ""));
     desktopInput = std::make_unique<SdlInput>();
     renderer = std::make_unique<Renderer>(sdl);
+    renderer->SetDrawsEveryFrame(true);
     devGui = std::make_unique<DevGui>(*renderer, window);
     UpdateGameArea(e);
     lastTick = frameStart = SDL_GetPerformanceCounter();

@@ -19,4 +19,12 @@ struct DecodedAudio {
 [[nodiscard]] bool DecodeWav(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::string& error);
 [[nodiscard]] bool DecodeVorbis(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::string& error);
 
+// Reads only the headers and the stated length of an Ogg Vorbis stream.
+struct VorbisShape {
+    int channels = 0;
+    int sampleRate = 0;
+    std::int64_t frames = 0; // as the last page states it; 0 when it states none
+};
+[[nodiscard]] bool ProbeVorbis(std::span<const std::uint8_t> bytes, VorbisShape& out, std::string& error);
+
 } // namespace kami

@@ -41,9 +41,11 @@ void MixerSource::PrepareFilters(float atPitch, const AudioClip* extra) const {
 
 void MixerSource::SetClip(std::shared_ptr<const AudioClip> c) {
     PrepareFilters(pitch, c.get());
+    std::unique_ptr<ClipStream> s = ClipStream::Open(c);
     auto lock = Lock();
     // The old clip is released here, on the main thread, never by the mixer.
     std::swap(clip, c);
+    std::swap(stream, s);
     playing = false;
     position = 0.0;
 }
@@ -80,6 +82,7 @@ void MixerSource::Play() {
     PrepareFilters(pitch);
     auto lock = Lock();
     position = 0.0;
+    if (stream) stream->Rewind();
     playing = clip != nullptr;
     paused = false;
 }
@@ -96,19 +99,23 @@ void MixerSource::Resume() {
 
 void MixerSource::Stop() {
     std::array<std::shared_ptr<const AudioClip>, MaxOneShots> released;
+    std::array<std::unique_ptr<ClipStream>, MaxOneShots> closed;
     auto lock = Lock();
     playing = false;
     paused = false;
     position = 0.0;
+    if (stream) stream->Rewind();
     for (std::size_t i = 0; i < oneShots.size(); ++i) {
         oneShots[i].active = false;
         released[i] = std::move(oneShots[i].clip);
+        closed[i] = std::move(oneShots[i].stream);
     }
 }
 
 void MixerSource::PlayOnce(std::shared_ptr<const AudioClip> c, float volumeScale) {
     if (!c || c->Frames() == 0) return;
     PrepareFilters(pitch, c.get());
+    std::unique_ptr<ClipStream> st = ClipStream::Open(c);
     auto lock = Lock();
     OneShot* slot = nullptr;
     for (OneShot& s : oneShots) {
@@ -119,6 +126,7 @@ void MixerSource::PlayOnce(std::shared_ptr<const AudioClip> c, float volumeScale
         if (!slot || s.order < slot->order) slot = &s;
     }
     std::swap(slot->clip, c);
+    std::swap(slot->stream, st);
     slot->position = 0.0;
     slot->volumeScale = std::isnan(volumeScale) ? 0.0f : std::max(volumeScale, 0.0f);
     slot->order = ++oneShotCount;
@@ -142,6 +150,7 @@ void MixerSource::SetPosition(double seconds) {
     if (!clip || !std::isfinite(seconds)) return;
     const double frames = static_cast<double>(clip->Frames());
     position = std::clamp(seconds * clip->SampleRate(), 0.0, std::max(frames - 1.0, 0.0));
+    if (stream) stream->Rewind();
 }
 
 bool MixerSource::Render(float* left, float* right, int frames, int outputRate) {
@@ -155,21 +164,27 @@ bool MixerSource::Render(float* left, float* right, int frames, int outputRate) 
         std::fill_n(left, frames, 0.0f);
         std::fill_n(right, frames, 0.0f);
     }
-    auto advance = [&](const AudioClip& c, double& pos, bool looping, float gain) {
+    auto advance = [&](const AudioClip& c, ClipStream* st, double& pos, bool looping, float gain) {
         const double step = static_cast<double>(pitch) * c.SampleRate() / outputRate;
         if (step <= 0.0) return true;
+        if (st) {
+            if (audible && gain > 0.0f)
+                return Resampler::Render(*st, pos, step, looping, gain, left, right, frames);
+            return Resampler::Skip(*st, pos, step, looping, frames);
+        }
         if (audible && gain > 0.0f)
             return Resampler::Render(c, pos, step, looping, gain, left, right, frames);
         return Resampler::Skip(c, pos, step, looping, frames);
     };
-    if (mainVoice && !advance(*clip, position, loop, volume)) {
+    if (mainVoice && !advance(*clip, stream.get(), position, loop, volume)) {
         playing = false;
         position = 0.0;
     }
     for (OneShot& s : oneShots) {
         // A finished one-shot keeps its clip until the main thread reuses the slot, so the audio
         // thread never frees memory.
-        if (s.active && !advance(*s.clip, s.position, false, volume * s.volumeScale)) s.active = false;
+        if (s.active && !advance(*s.clip, s.stream.get(), s.position, false, volume * s.volumeScale))
+            s.active = false;
     }
     return audible;
 }

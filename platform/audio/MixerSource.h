@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/ClipStream.h"
 #include "platform/audio/SpectrumAnalyzer.h"
 
 #include <array>
@@ -83,6 +84,7 @@ private:
 
     struct OneShot {
         std::shared_ptr<const AudioClip> clip;
+        std::unique_ptr<ClipStream> stream; // for a streamed clip
         double position = 0.0;
         float volumeScale = 1.0f;
         std::uint64_t order = 0;
@@ -102,6 +104,7 @@ private:
 
     Mixer* mixer;
     std::shared_ptr<const AudioClip> clip;
+    std::unique_ptr<ClipStream> stream; // for a streamed clip; opened and closed on the main thread
     bool loop = false;
     float pitch = 1.0f;
     float volume = 1.0f;

@@ -1,5 +1,7 @@
 #include "platform/audio/Resampler.h"
 
+#include "platform/audio/ClipStream.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -305,9 +307,107 @@ bool RenderFrom(const Sample* samples, const AudioClip& clip, double& position, 
 bool Resampler::Render(const AudioClip& clip, double& position, double step, bool loop, float gain,
                        float* left, float* right, int frames) {
     if (clip.Frames() <= 0) return false;
+    if (clip.IsStreamed()) return Skip(clip, position, step, loop, frames);
     if (clip.Is16Bit())
         return RenderFrom(clip.Samples16().data(), clip, position, step, loop, gain, left, right, frames);
     return RenderFrom(clip.Samples().data(), clip, position, step, loop, gain, left, right, frames);
+}
+
+namespace {
+
+// As Keep, for a looping stream also moving its pass on by the passes wrapped.
+inline bool KeepStream(double& position, ClipStream& stream, bool loop) {
+    const std::int64_t length = stream.Clip().Frames();
+    const double lengthD = static_cast<double>(length);
+    if (position < lengthD) return true;
+    if (!loop) return false;
+    double wraps = std::floor(position / lengthD);
+    position -= wraps * lengthD;
+    if (position >= lengthD) {
+        position -= lengthD;
+        wraps += 1.0;
+    } else if (position < 0.0) {
+        position += lengthD;
+        wraps -= 1.0;
+    }
+    stream.NextPasses(static_cast<std::int64_t>(wraps));
+    return true;
+}
+
+} // namespace
+
+bool Resampler::Skip(ClipStream& stream, double& position, double step, bool loop, int frames) {
+    if (stream.Clip().Frames() <= 0) return false;
+    position += step * frames;
+    return KeepStream(position, stream, loop);
+}
+
+bool Resampler::Render(ClipStream& stream, double& position, double step, bool loop, float gain, float* left,
+                       float* right, int frames) {
+    const AudioClip& clip = stream.Clip();
+    if (clip.Frames() <= 0) return false;
+    const int channels = clip.Channels();
+    const float g = (channels == 1 ? gain * MonoPan : gain) / 32768.0f;
+    const Bank* bank = FindBank(step);
+    const float* table = Table();
+    const float cutoff = bank ? bank->cutoff : CutoffOf(step);
+    const double radius = ZeroCrossings / static_cast<double>(cutoff);
+    // Frames the filter reads on either side of a position, and so output frames per window.
+    const std::int64_t margin = bank ? bank->taps + 1 : static_cast<std::int64_t>(std::ceil(radius)) + 2;
+    const double room = static_cast<double>(ClipStream::WindowFrames - 2 * margin - 2);
+    const int chunk = static_cast<int>(std::clamp(std::floor(room / step), 1.0, static_cast<double>(frames)));
+    for (int done = 0; done < frames;) {
+        const int n = std::min(chunk, frames - done);
+        if (!KeepStream(position, stream, loop)) return false;
+        const double at = static_cast<double>(stream.PassStart()) + position;
+        const bool covered =
+            stream.Cover(static_cast<std::int64_t>(std::floor(at)) - margin,
+                         static_cast<std::int64_t>(std::floor(at + step * n)) + margin + 1, loop);
+        for (int i = 0; i < n; ++i) {
+            if (!KeepStream(position, stream, loop)) return false;
+            float sumL = 0.0f, sumR = 0.0f;
+            const double base = std::floor(position);
+            const std::int64_t frame = stream.PassStart() + static_cast<std::int64_t>(base);
+            if (!covered) {
+                // A step no window can carry (far beyond what the game plays): silence, in time.
+            } else if (step == 1.0 && position == base) {
+                if (frame >= stream.Start() && frame < stream.End()) {
+                    const std::int16_t* s = stream.At(frame);
+                    sumL = s[0];
+                    sumR = s[channels - 1];
+                }
+            } else if (bank) {
+                const std::int64_t first = frame - bank->half + 1;
+                const double phase = (position - base) * Phases;
+                const int row = std::min(static_cast<int>(phase), Phases - 1);
+                const float blend = static_cast<float>(phase - row);
+                if (first >= stream.Start() && first + bank->taps <= stream.End())
+                    Filter(*bank, channels, stream.At(first), row, blend, sumL, sumR);
+            } else {
+                const double v = static_cast<double>(stream.PassStart()) + position;
+                const std::int64_t first = static_cast<std::int64_t>(std::ceil(v - radius));
+                const std::int64_t last = static_cast<std::int64_t>(std::floor(v + radius));
+                float distance = static_cast<float>(v - static_cast<double>(first)) * cutoff;
+                float sumW = 0.0f;
+                for (std::int64_t k = first; k <= last; ++k, distance -= cutoff) {
+                    const float w = Weight(table, distance);
+                    sumW += w;
+                    if (k < stream.Start() || k >= stream.End()) continue;
+                    const std::int16_t* s = stream.At(k);
+                    sumL += w * s[0];
+                    sumR += w * s[channels - 1];
+                }
+                const float scale = sumW > 0.0f ? 1.0f / sumW : 0.0f;
+                sumL *= scale;
+                sumR *= scale;
+            }
+            left[done + i] += g * sumL;
+            right[done + i] += g * sumR;
+            position += step;
+        }
+        done += n;
+    }
+    return KeepStream(position, stream, loop);
 }
 
 } // namespace kami

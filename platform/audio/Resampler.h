@@ -4,6 +4,8 @@
 
 namespace kami {
 
+class ClipStream;
+
 // Band-limited resampling of a clip into the mixer's output rate, by a Kaiser-windowed sinc whose
 // cut-off follows the step: when a clip is played faster than the output rate can carry (music at
 // pitch 2.0 from a 44.1 kHz file steps 1.84 source frames per output frame) the kernel widens and
@@ -30,7 +32,15 @@ public:
     static bool Render(const AudioClip& clip, double& position, double step, bool loop, float gain,
                        float* left, float* right, int frames);
     // Advances `position` exactly as Render would, producing nothing (a muted voice keeps its place).
+    // A streamed clip renders this way too when it is given no stream.
     static bool Skip(const AudioClip& clip, double& position, double step, bool loop, int frames);
+
+    // The same for a streamed clip through a voice's stream, which decodes as it goes. `position`
+    // is in frames of the clip's current pass, as for a clip held whole; the stream keeps which
+    // pass that is. Never allocates.
+    static bool Render(ClipStream& stream, double& position, double step, bool loop, float gain, float* left,
+                       float* right, int frames);
+    static bool Skip(ClipStream& stream, double& position, double step, bool loop, int frames);
 };
 
 } // namespace kami

@@ -8,28 +8,51 @@
 
 namespace kami {
 
-bool DecodeVorbis(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::string& error) {
+namespace {
+
+// Opens a decoder over `bytes` and checks its shape; null with the reason in `error`.
+stb_vorbis* OpenChecked(std::span<const std::uint8_t> bytes, stb_vorbis_info& info, std::string& error) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         error = "file too large";
-        return false;
+        return nullptr;
     }
     int code = 0;
     stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &code, nullptr);
     if (!v) {
         error = "not a readable Ogg Vorbis stream (decoder error " + std::to_string(code) + ")";
-        return false;
+        return nullptr;
     }
-    stb_vorbis_info info = stb_vorbis_get_info(v);
+    info = stb_vorbis_get_info(v);
     if (info.channels < 1 || info.channels > 2) {
         stb_vorbis_close(v);
         error = std::to_string(info.channels) + " channels; only mono and stereo are supported";
-        return false;
+        return nullptr;
     }
     if (info.sample_rate == 0 || info.sample_rate > (1u << 30)) {
         stb_vorbis_close(v);
         error = "invalid sample rate";
-        return false;
+        return nullptr;
     }
+    return v;
+}
+
+} // namespace
+
+bool ProbeVorbis(std::span<const std::uint8_t> bytes, VorbisShape& out, std::string& error) {
+    stb_vorbis_info info{};
+    stb_vorbis* v = OpenChecked(bytes, info, error);
+    if (!v) return false;
+    out.channels = info.channels;
+    out.sampleRate = static_cast<int>(info.sample_rate);
+    out.frames = stb_vorbis_stream_length_in_samples(v);
+    stb_vorbis_close(v);
+    return true;
+}
+
+bool DecodeVorbis(std::span<const std::uint8_t> bytes, DecodedAudio& out, std::string& error) {
+    stb_vorbis_info info{};
+    stb_vorbis* v = OpenChecked(bytes, info, error);
+    if (!v) return false;
     out.channels = info.channels;
     out.sampleRate = static_cast<int>(info.sample_rate);
     // The stated length comes from the last page; a damaged file may claim anything, so it only

@@ -128,6 +128,7 @@ struct Renderer::Impl {
         std::int64_t lastUsed = 0;
     };
     std::size_t rasterBytes = 0; // of all rasters kept
+    bool drawsEveryFrame = false;
     struct SpriteEntry {
         const void* bytes = nullptr; // identity check: another sprite may reuse the address
         SDL_Texture* png = nullptr;
@@ -352,7 +353,9 @@ struct Renderer::Impl {
             e.rasters.push_back({w, h, t, frame});
             rasterBytes += static_cast<std::size_t>(w) * h * 4;
             best = &e.rasters.back();
-            if (rasterBytes > kRasterBudget) Trim(&sprite);
+            // Mid-walk, what the last frame drew is still on screen and mostly drawn again
+            // further on: dropping it would only rasterise it once more in this frame.
+            if (rasterBytes > kRasterBudget) Trim(&sprite, drawsEveryFrame ? frame - 1 : frame);
         }
         best->lastUsed = frame;
         return best->texture;
@@ -392,15 +395,15 @@ struct Renderer::Impl {
     }
 
     // Keeps the rasters within their budget: the least recently drawn go first, but none drawn
-    // in this frame, nor the last one of `keep`.
-    void Trim(const Sprite* keep) {
+    // since frame `spared`, nor the last one of `keep`.
+    void Trim(const Sprite* keep, std::int64_t spared) {
         while (rasterBytes > kRasterBudget) {
             SpriteEntry* oldestEntry = nullptr;
             std::size_t oldest = 0;
             for (auto& [key, e] : sprites)
                 for (std::size_t i = 0; i < e.rasters.size(); ++i) {
                     const Raster& r = e.rasters[i];
-                    if (r.lastUsed >= frame || (key == keep && i + 1 == e.rasters.size())) continue;
+                    if (r.lastUsed >= spared || (key == keep && i + 1 == e.rasters.size())) continue;
                     if (!oldestEntry || r.lastUsed < oldestEntry->rasters[oldest].lastUsed)
                         oldestEntry = &e, oldest = i;
                 }
@@ -613,6 +616,8 @@ struct Renderer::Impl {
             if (!root->ActiveInHierarchy()) continue;
             Walk(*root, RootFrame(*root), CanvasScale(*root));
         }
+        // Once the frame is walked, what it did not draw is what goes over the budget.
+        if (drawsEveryFrame && rasterBytes > kRasterBudget) Trim(nullptr, frame);
         if (frame % 120 == 0) Evict();
     }
 
@@ -844,6 +849,10 @@ const std::vector<SDL_Rect>& Renderer::DrawChanges(bool full) {
 void Renderer::DrawFrame(const Engine& engine) {
     Prepare(engine);
     Draw();
+}
+
+void Renderer::SetDrawsEveryFrame(bool on) {
+    impl->drawsEveryFrame = on;
 }
 
 SDL_Texture* Renderer::SpriteTexture(const Sprite& sprite, Vector2 pixelSize) {

@@ -43,6 +43,11 @@ public:
 
     // Builds this frame's draw list; true when it differs from the list drawn last.
     bool Prepare(const Engine& engine);
+    // For a renderer that draws every frame (the window's): what the last frame drew is still on
+    // screen, so it is not dropped from the rasters' budget while a frame is built, and the
+    // budget is kept once the frame is. Off, as for a renderer drawing now and then
+    // (screenshots), the budget is kept whenever a picture is rasterised.
+    void SetDrawsEveryFrame(bool on);
     // Clears the current target and draws the prepared list (Prepare first).
     void Draw();
     // Draws the prepared list into a target that still shows what the last call drew: only the

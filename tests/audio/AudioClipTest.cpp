@@ -1,5 +1,9 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioClipCache.h"
+#include "platform/audio/ClipStream.h"
+#include "platform/audio/HeadlessAudio.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/MixerSource.h"
 #include "platform/audio/Resampler.h"
 #include "tests/audio/AudioTestSupport.h"
 
@@ -80,7 +84,7 @@ TEST(AudioClip, DecodesTheFixtureFiles) {
         int rate;
         std::int64_t frames;
         double hz[2];
-        bool sixteenBit; // long clips are kept as 16-bit
+        bool streamed; // long Ogg files (music) are streamed, not decoded
     } cases[] = {
         {"tone440-mono-s16.wav", 1, 11025, 1103, {440, 0}, false},
         {"tone-stereo-f32.wav", 2, 8000, 400, {500, 1000}, false},
@@ -95,12 +99,26 @@ TEST(AudioClip, DecodesTheFixtureFiles) {
         EXPECT_EQ(clip->SampleRate(), c.rate);
         EXPECT_EQ(clip->Frames(), c.frames);
         EXPECT_NEAR(clip->Length(), static_cast<double>(c.frames) / c.rate, 1e-12);
-        EXPECT_EQ(clip->Is16Bit(), c.sixteenBit);
-        EXPECT_EQ(clip->SampleBytes(),
-                  static_cast<std::size_t>(c.frames) * c.channels * (c.sixteenBit ? 2 : sizeof(float)));
+        EXPECT_EQ(clip->IsStreamed(), c.streamed);
         std::vector<float> all(clip->Samples().begin(), clip->Samples().end());
-        for (std::int16_t v : clip->Samples16())
-            all.push_back(static_cast<float>(v) / 32768.0f);
+        if (c.streamed) {
+            EXPECT_TRUE(clip->Samples().empty() && clip->Samples16().empty());
+            EXPECT_EQ(clip->SampleBytes(), ReadBytes(Fixtures + "/" + c.file).size());
+            // What a voice reads through its stream.
+            auto stream = ClipStream::Open(clip);
+            ASSERT_TRUE(stream);
+            for (std::int64_t at = 0; at < c.frames; at += ClipStream::WindowFrames) {
+                const std::int64_t to = std::min<std::int64_t>(at + ClipStream::WindowFrames, c.frames);
+                ASSERT_TRUE(stream->Cover(at, to, false));
+                for (std::int64_t f = at; f < to; ++f)
+                    for (int ch = 0; ch < c.channels; ++ch)
+                        all.push_back(static_cast<float>(stream->At(f)[ch]) / 32768.0f);
+            }
+            EXPECT_FALSE(stream->CutShort());
+        } else {
+            EXPECT_EQ(clip->SampleBytes(), static_cast<std::size_t>(c.frames) * c.channels * sizeof(float));
+        }
+        ASSERT_EQ(all.size(), static_cast<std::size_t>(c.frames) * c.channels);
         for (int ch = 0; ch < c.channels; ++ch) {
             auto samples = test::Channel(all, c.channels, ch);
             EXPECT_NEAR(test::ZeroCrossingHz(samples, c.rate), c.hz[ch], c.hz[ch] * 0.01) << ch;
@@ -260,6 +278,118 @@ TEST(AudioClip, SixteenBitClipsPlayAsTheirFloatOriginals) {
         }
         EXPECT_GT(loudest, 0.3); // the sound is there, not two silences agreeing
     }
+}
+
+// A streamed clip sounds as the same file decoded whole, through everything a voice does with
+// it: playing at the same rate and resampled, at a raised pitch, across a loop's seam several times,
+// to the end of a one-off play, after a jump back and forth and after a muted stretch; and the
+// position the game reads follows the same.
+TEST(AudioClip, StreamedMusicPlaysAsTheWholeDecodedFile) {
+    const auto bytes = ReadBytes(Fixtures + "/long-stereo.ogg");
+    std::string error;
+    auto whole = AudioClip::Decode(bytes, "whole", error);
+    auto copy = bytes;
+    auto streamed = AudioClip::Stream(std::move(copy), "streamed", error);
+    ASSERT_TRUE(whole && streamed) << error;
+    ASSERT_TRUE(streamed->IsStreamed());
+    ASSERT_EQ(streamed->Frames(), whole->Frames());
+    const double seconds = whole->Length();
+
+    struct Step {
+        double seconds;     // of output to mix
+        double setPosition; // < 0: none
+        bool mute = false;
+        bool restart = false; // Play again from the start
+    };
+    struct {
+        const char* what;
+        int outputRate;
+        float pitch;
+        bool loop;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"same rate", 22050, 1.0f, false, {{1.0, -1}, {0.5, 2.3}}},
+        {"to 48 kHz, looping across the seam three times",
+         48000,
+         1.0f,
+         true,
+         {{0.2, seconds - 0.3}, {seconds * 2 + 1.0, -1}}},
+        {"pitch 3, to the end of a one-off play", 48000, 3.0f, false, {{seconds / 3 + 0.5, -1}}},
+        {"jumps back and forth", 44100, 2.0f, true, {{0.3, 6.0}, {0.3, 1.25}, {0.3, 8.9}, {0.5, -1}}},
+        {"a muted stretch, then heard again", 48000, 1.0f, true, {{0.5, -1}, {3.0, -1, true}, {1.0, -1}}},
+        {"played again from the start", 48000, 1.5f, false, {{2.0, -1}, {1.0, -1, false, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mixer mixerA(c.outputRate), mixerB(c.outputRate);
+        HeadlessAudio outA(mixerA), outB(mixerB);
+        outA.SetRecording(true);
+        outB.SetRecording(true);
+        MixerSource a(mixerA), b(mixerB);
+        a.SetClip(whole);
+        b.SetClip(streamed);
+        for (MixerSource* s : {&a, &b}) {
+            s->SetLoop(c.loop);
+            s->SetPitch(c.pitch);
+            s->Play();
+        }
+        for (const Step& step : c.steps) {
+            for (MixerSource* s : {&a, &b}) {
+                if (step.setPosition >= 0) s->SetPosition(step.setPosition);
+                if (step.restart) s->Play();
+                s->SetMute(step.mute);
+            }
+            outA.Advance(step.seconds);
+            outB.Advance(step.seconds);
+            EXPECT_DOUBLE_EQ(a.Position(), b.Position());
+            EXPECT_EQ(a.IsPlaying(), b.IsPlaying());
+        }
+        const auto& ra = outA.Recorded();
+        const auto& rb = outB.Recorded();
+        ASSERT_EQ(ra.size(), rb.size());
+        // The first frames of a looping play read the end of the clip when it is whole, silence
+        // before the first pass when streamed; from the filter's reach on they agree.
+        const std::size_t from = 2 * 64;
+        double worst = 0, loudest = 0;
+        for (std::size_t i = from; i < ra.size(); ++i) {
+            worst = std::max(worst, static_cast<double>(std::fabs(ra[i] - rb[i])));
+            loudest = std::max(loudest, static_cast<double>(std::fabs(ra[i])));
+        }
+        EXPECT_LT(worst, 2e-3);
+        EXPECT_GT(loudest, 0.3); // the sound is there, not two silences agreeing
+    }
+}
+
+// A stream whose data breaks off in the middle plays what it can, then silence, and keeps its time:
+// the voice still ends when the stated length has played.
+TEST(AudioClip, DamagedStreamPlaysOnInTime) {
+    auto bytes = ReadBytes(Fixtures + "/long-stereo.ogg");
+    std::fill(bytes.begin() + bytes.size() / 3, bytes.begin() + bytes.size() * 2 / 3, 0x5A);
+    std::string error;
+    auto clip = AudioClip::Stream(std::move(bytes), "damaged", error);
+    ASSERT_TRUE(clip) << error;
+    Mixer mixer(48000);
+    HeadlessAudio out(mixer);
+    MixerSource source(mixer);
+    source.SetClip(clip);
+    source.Play();
+    out.Advance(clip->Length() - 0.1);
+    EXPECT_TRUE(source.IsPlaying());
+    out.Advance(0.2);
+    EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST(AudioClip, StreamRefusesWhatItCannotStreamAndKeepsTheBytes) {
+    auto ogg = ReadBytes(Fixtures + "/tone-stereo.ogg");
+    const auto size = ogg.size();
+    std::string error;
+    EXPECT_FALSE(AudioClip::Stream(std::move(ogg), "short", error, AudioClip::LongClipSeconds));
+    EXPECT_EQ(ogg.size(), size);
+    auto wav = ReadBytes(Fixtures + "/tone440-mono-s16.wav");
+    EXPECT_FALSE(AudioClip::Stream(std::move(wav), "wav", error));
+    std::vector<std::uint8_t> cut(ogg.begin(), ogg.begin() + 100);
+    EXPECT_FALSE(AudioClip::Stream(std::move(cut), "cut", error));
+    EXPECT_NE(error.find("Ogg Vorbis"), std::string::npos) << error;
 }
 
 } // namespace

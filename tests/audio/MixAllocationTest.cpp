@@ -47,6 +47,15 @@ TEST(Mixer, MixingNeverAllocates) {
     music.Play();
     effects.PlayOnce(test::Sine(880, 22050, 0.05));
     effects.PlayOnce(test::Constant(0.1f, 48000, 0.5), 0.5f);
+    // Streamed music: its stream seeks to the new position, decodes, and wraps to the start.
+    MixerSource streamed(mixer);
+    auto clip = AudioClip::Load(AUDIO_FIXTURES "/long-stereo.ogg");
+    ASSERT_TRUE(clip && clip->IsStreamed());
+    streamed.SetClip(clip);
+    streamed.SetLoop(true);
+    streamed.SetPitch(1.5f);
+    streamed.Play();
+    streamed.SetPosition(clip->Length() - 0.1);
     std::vector<float> out(3000 * Mixer::Channels);
 
     counting = true;
@@ -55,6 +64,8 @@ TEST(Mixer, MixingNeverAllocates) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_TRUE(effects.IsPlaying());
+    EXPECT_TRUE(streamed.IsPlaying());
+    EXPECT_LT(streamed.Position(), 1.0);
 }
 
 } // namespace

@@ -364,6 +364,41 @@ TEST(Render, SvgIsRasterisedForTheDrawnSizeAndAgainOnlyWhenThatChangesALot) {
     EXPECT_EQ(stats.spritesRasterised, rasterised + 2) << "the first raster is reused";
 }
 
+// Pictures on screen that together pass the rasters' budget stay rasterised while they stay on
+// screen: a new one rasterised in front of them does not throw out those the walk has yet to reach,
+// and what leaves the screen is let go once the frame is drawn.
+TEST(Render, PicturesOnScreenOverTheBudgetAreNotRasterisedAgain) {
+    Screen s;
+    s.offscreen.GetRenderer().SetDrawsEveryFrame(true); // as the window's renderer
+    auto big = [&](const char* name) {
+        Node* n = s.AddImage(s.root, name, {1, 1, 1, 1});
+        n->GetComponent<Image>()->sprite = Fixture("badge.svg");
+        n->rect.sizeDelta = {1600, 1200}; // 7.3 MiB a raster, beyond the screen's edges
+        return n;
+    };
+    big("A");
+    big("B");
+    const auto& stats = s.offscreen.GetRenderer().Stats();
+    s.Render();
+    const auto rasterised = stats.spritesRasterised;
+    s.Render();
+    EXPECT_EQ(stats.spritesRasterised, rasterised);
+
+    Node* c = big("C");
+    c->SetSiblingIndex(0); // drawn before the others
+    s.Render();
+    EXPECT_EQ(stats.spritesRasterised, rasterised + 1) << "only the new picture is rasterised";
+    s.Render();
+    EXPECT_EQ(stats.spritesRasterised, rasterised + 1);
+
+    // Gone from the screen, its raster is dropped; back, it is rasterised again.
+    c->SetActive(false);
+    s.Render();
+    c->SetActive(true);
+    s.Render();
+    EXPECT_EQ(stats.spritesRasterised, rasterised + 2);
+}
+
 TEST(Render, PreserveAspectFitsThePictureInsideItsRect) {
     Screen s;
     Node* n = s.AddImage(s.root, "Badge", {1, 1, 1, 1});
