@@ -42,13 +42,7 @@ public:
 };
 
 std::string Describe(const Value& v) {
-    if (v.kind == Value::Kind::ObjectRef) {
-        Object* target = ObjectTable::Resolve(v.object);
-        if (!target) return "null";
-        if (auto* n = dynamic_cast<Node*>(target)) return n->Path();
-        if (auto* c = dynamic_cast<Component*>(target)) return c->GetNode()->Path() + "#" + c->TypeName();
-    }
-    std::string s = v.ToString();
+    std::string s = DescribeValue(v);
     if (s.size() > 120) s = s.substr(0, 117) + "...";
     return s;
 }

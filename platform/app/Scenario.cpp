@@ -286,16 +286,6 @@ private:
         }
         return actual.LooseEquals(want);
     }
-    std::string Describe(const Value& v) {
-        if (v.kind == Value::Kind::ObjectRef) {
-            Object* target = ObjectTable::Resolve(v.object);
-            if (!target) return "null";
-            if (auto* n = dynamic_cast<Node*>(target)) return n->Path();
-            if (auto* c = dynamic_cast<Component*>(target)) return c->GetNode()->Path() + "#" + c->TypeName();
-        }
-        return v.ToString();
-    }
-
     std::string Compare(const Value& actual, const YAML::Node& y, const char* key) {
         auto num = [&](const char* k) {
             if (!actual.IsNumber() && !actual.isEnum)
@@ -306,8 +296,8 @@ private:
             Value want = YamlValue(y[key]);
             return actual.LooseEquals(want) ? "" : actual.ToString();
         }
-        if (y["equals"]) return Same(actual, YamlValue(y["equals"])) ? "" : Describe(actual);
-        if (y["not"]) return !Same(actual, YamlValue(y["not"])) ? "" : Describe(actual);
+        if (y["equals"]) return Same(actual, YamlValue(y["equals"])) ? "" : DescribeValue(actual);
+        if (y["not"]) return !Same(actual, YamlValue(y["not"])) ? "" : DescribeValue(actual);
         if (y["greater"]) return num("greater") > y["greater"].as<double>() ? "" : actual.ToString();
         if (y["less"]) return num("less") < y["less"].as<double>() ? "" : actual.ToString();
         throw StepFailure{"a value check needs equals, not, greater or less"};

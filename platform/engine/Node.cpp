@@ -2,6 +2,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/TypeRegistry.h"
+#include "platform/engine/Value.h"
 
 #include <algorithm>
 
@@ -163,6 +164,16 @@ Component* Node::GetComponentByTypeName(std::string_view typeName) const {
             return c.get();
     }
     return nullptr;
+}
+
+std::string DescribeValue(const Value& v) {
+    if (v.kind == Value::Kind::ObjectRef) {
+        Object* target = ObjectTable::Resolve(v.object);
+        if (!target) return "null";
+        if (auto* n = dynamic_cast<Node*>(target)) return n->Path();
+        if (auto* c = dynamic_cast<Component*>(target)) return c->GetNode()->Path() + "#" + c->TypeName();
+    }
+    return v.ToString();
 }
 
 } // namespace kami

@@ -93,6 +93,12 @@ private:
     bool persistent = false; // survives screen changes (roots only)
 };
 
+class Value;
+
+// A value as text; a reference to a node or a component names it by its path ("/Canvas/Box" or
+// "/Canvas/Box#Button"), a reference to nothing alive is "null".
+[[nodiscard]] std::string DescribeValue(const Value& v);
+
 template <class T> T* Component::GetComponent() const {
     return node ? node->GetComponent<T>() : nullptr;
 }
