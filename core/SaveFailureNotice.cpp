@@ -2,7 +2,6 @@
 
 #include "core/SaveLoadManager.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/ui/Text.h"
@@ -36,20 +35,10 @@ std::string SaveFailureNotice::Message() {
 }
 
 void SaveFailureNotice::Update() {
-    if (left > 0) {
-        left -= GetEngine().time.unscaledDeltaTime;
-        if (left <= 0 && box) box->SetActive(false);
-        return;
-    }
+    if (strip.Tick(box.Get(), GetEngine().time.unscaledDeltaTime)) return;
     if (shown || SaveLoadManager::lastFailure == SaveLoadManager::SaveFailure::None) return;
     shown = true;
-    const std::string notice = Message();
-    if (kami::Text* text = message.Get()) text->text = notice;
-    std::string line = notice;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    kami::LogInfo("Save notice shown to the player: " + line);
-    if (box) box->SetActive(true);
-    left = std::max(holdSeconds, 0.1f);
+    strip.Show(box.Get(), message.Get(), Message(), holdSeconds, "Save");
 }
 
 KAMI_REGISTER_TYPES {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/NoticeStrip.h"
 #include "platform/engine/Component.h"
 
 #include <string>
@@ -25,5 +26,5 @@ public:
     static inline bool shown = false;
 
 private:
-    float left = 0;
+    NoticeStrip strip;
 };

@@ -1,7 +1,6 @@
 #include "services/CloudSaveNotice.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/ui/Text.h"
@@ -51,19 +50,10 @@ void CloudSaveNotice::Start() {
 void CloudSaveNotice::Update() {
     if (seen != GPG_CloudSaveSystem::failures) {
         seen = GPG_CloudSaveSystem::failures;
-        const std::string notice = Message();
-        if (kami::Text* text = message.Get()) text->text = notice;
-        std::string line = notice;
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        kami::LogInfo("Cloud save notice shown to the player: " + line);
-        if (box) box->SetActive(true);
-        left = std::max(holdSeconds, 0.1f);
+        strip.Show(box.Get(), message.Get(), Message(), holdSeconds, "Cloud save");
         return;
     }
-    if (left > 0) {
-        left -= GetEngine().time.unscaledDeltaTime;
-        if (left <= 0 && box) box->SetActive(false);
-    }
+    strip.Tick(box.Get(), GetEngine().time.unscaledDeltaTime);
 }
 
 KAMI_REGISTER_TYPES {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/NoticeStrip.h"
 #include "platform/engine/Component.h"
 
 #include <string>
@@ -24,5 +25,5 @@ public:
 
 private:
     int seen = 0;
-    float left = 0;
+    NoticeStrip strip;
 };

@@ -216,11 +216,16 @@ const std::string& LanguageSetting::FontFamily() {
 }
 
 void LanguageSetting::SetLabel(const kami::Ref<kami::Text>& label,
-                               const std::vector<std::string>& perLanguage) {
+                               const std::vector<std::string>& perLanguage, const std::string& after) {
     const int i = languageInt;
     if (kami::Text* t = label.Get())
         if (i >= 0 && i < static_cast<int>(perLanguage.size()))
-            t->text = perLanguage[static_cast<std::size_t>(i)];
+            t->text = perLanguage[static_cast<std::size_t>(i)] + after;
+}
+
+std::string LanguageSetting::InLanguage(const std::vector<std::string>& perLanguage) {
+    const int i = languageInt;
+    return i >= 0 && i < static_cast<int>(perLanguage.size()) ? perLanguage[static_cast<std::size_t>(i)] : "";
 }
 
 KAMI_REGISTER_TYPES {

@@ -63,8 +63,11 @@ public:
     [[nodiscard]] static const std::string& FontFamily();
 
     // Puts the current language's entry of a per-language list (English, Chinese, Japanese) into
-    // `label`; a list without that entry, or no label, leaves it as it is.
-    static void SetLabel(const kami::Ref<kami::Text>& label, const std::vector<std::string>& perLanguage);
+    // `label`, followed by `after`; a list without that entry, or no label, leaves it as it is.
+    static void SetLabel(const kami::Ref<kami::Text>& label, const std::vector<std::string>& perLanguage,
+                         const std::string& after = {});
+    // The entry of a per-language list for the current language ("" without one).
+    [[nodiscard]] static std::string InLanguage(const std::vector<std::string>& perLanguage);
 
     void SetLanguage(int dir);
     void ConsentYes();

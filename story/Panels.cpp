@@ -43,35 +43,21 @@ void NewSettingsScrip::FillLabels() {
     secondsUnit = {" s", "秒", "秒"};
 }
 
-namespace {
-
-// The entry of `list` in the current language, and `rest` after it.
-std::string InLanguage(const std::vector<std::string>& list, const std::string& rest = {}) {
-    const int i = LanguageSetting::languageInt;
-    if (i < 0 || i >= static_cast<int>(list.size())) return rest;
-    return list[static_cast<std::size_t>(i)] + rest;
-}
-
-void SetText(const kami::Ref<kami::Text>& label, const std::string& text) {
-    if (kami::Text* t = label.Get()) t->text = text;
-}
-
-} // namespace
-
 void NewSettingsScrip::SetReadingTexts() {
     if (reading.empty()) FillLabels();
     LanguageSetting::SetLabel(readingBtnTxt, reading);
     if (readingGO && readingGO->ActiveSelf()) LanguageSetting::SetLabel(settingsTitleTxt, reading);
     const kami::SoundVolumes volumes = kami::SoundVolumes::Load();
-    SetText(musicVolumeTxt, InLanguage(musicVolume, " " + std::to_string(volumes.music) + "%"));
-    SetText(soundVolumeTxt, InLanguage(soundVolume, " " + std::to_string(volumes.sounds) + "%"));
+    LanguageSetting::SetLabel(musicVolumeTxt, musicVolume, " " + std::to_string(volumes.music) + "%");
+    LanguageSetting::SetLabel(soundVolumeTxt, soundVolume, " " + std::to_string(volumes.sounds) + "%");
     const ReadingPace::Settings pace = ReadingPace::Load();
-    SetText(textSpeedTxt, InLanguage(textSpeed, " " + std::to_string(pace.speed) + "/" +
-                                                    std::to_string(ReadingPace::Settings::kMaxSpeed)));
+    LanguageSetting::SetLabel(textSpeedTxt, textSpeed,
+                              " " + std::to_string(pace.speed) + "/" +
+                                  std::to_string(ReadingPace::Settings::kMaxSpeed));
     LanguageSetting::SetLabel(autoAdvanceTxt, pace.autoAdvance ? autoOn : autoOff);
     char delay[16];
     std::snprintf(delay, sizeof delay, " %.1f", static_cast<double>(pace.Delay()));
-    SetText(autoDelayTxt, InLanguage(autoDelay, delay + InLanguage(secondsUnit)));
+    LanguageSetting::SetLabel(autoDelayTxt, autoDelay, delay + LanguageSetting::InLanguage(secondsUnit));
 }
 
 void NewSettingsScrip::OpenReading() {
