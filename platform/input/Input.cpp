@@ -38,12 +38,8 @@ void Input::FeedBack() {
 }
 
 void Input::FeedKeyTap(Vector2 p) {
-    Data& d = Now();
-    d.pending.position = p;
-    d.pending.moved = true;
-    d.pending.down = true;
-    d.pending.downThenUp = true;
-    d.pending.keyTap = true;
+    FeedKeyPress(p);
+    Now().pending.downThenUp = true;
 }
 
 void Input::FeedKeyPress(Vector2 p) {

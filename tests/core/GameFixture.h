@@ -24,12 +24,15 @@
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 #include "platform/store/ReadLines.h"
+#include "platform/ui/RectGeometry.h"
 #include "puzzles/BagSlot.h"
 #include "puzzles/Draggable.h"
 #include "startup/LanguageSetting.h"
 #include "story/NewDialogueManager.h"
 #include "story/NewNotify.h"
 #include "story/NewSettingsScrip.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -134,6 +137,17 @@ public:
 
     NewGameManager& gm() { return *NewGameManager::instance; }
     kami::Node* Find(const std::string& path) { return engine.Find(path); }
+    // A finger down and up over the middle of the node at `path`, a frame each.
+    void Tap(const std::string& path) {
+        kami::Node* n = Find(path);
+        ASSERT_NE(n, nullptr) << path;
+        auto c = kami::WorldCorners(*n);
+        const kami::Vector2 p = (c[0] + c[2]) * 0.5f;
+        kami::Input::FeedPointerDown(p);
+        Frames(1);
+        kami::Input::FeedPointerUp(p);
+        Frames(1);
+    }
     template <class T> T* Get(const std::string& path) {
         kami::Node* n = engine.Find(path);
         return n ? n->GetComponent<T>() : nullptr;

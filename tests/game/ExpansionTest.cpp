@@ -103,16 +103,7 @@ struct StartScreen {
             },
             seconds);
     }
-    void Tap(const std::string& path) {
-        kami::Node* n = f.Find(path);
-        ASSERT_NE(n, nullptr) << path;
-        auto c = kami::WorldCorners(*n);
-        const kami::Vector2 p = (c[0] + c[2]) * 0.5f;
-        kami::Input::FeedPointerDown(p);
-        f.Frames(1);
-        kami::Input::FeedPointerUp(p);
-        f.Frames(1);
-    }
+    void Tap(const std::string& path) { f.Tap(path); }
     bool Shown(const std::string& path) {
         kami::Node* n = f.Find(path);
         return n && n->ActiveInHierarchy();

@@ -63,12 +63,7 @@ struct SaveSlots {
         kami::Node* n = f.Find(path);
         ASSERT_NE(n, nullptr) << path;
         ASSERT_TRUE(n->ActiveInHierarchy()) << path;
-        auto c = kami::WorldCorners(*n);
-        const kami::Vector2 p = (c[0] + c[2]) * 0.5f;
-        kami::Input::FeedPointerDown(p);
-        f.Frames(1);
-        kami::Input::FeedPointerUp(p);
-        f.Frames(1);
+        f.Tap(path);
     }
     std::string Text(const std::string& path) {
         auto* t = f.Get<kami::Text>(path);

@@ -52,16 +52,7 @@ struct WayIn {
     }
     ~WayIn() { kami::Clock::Pin(std::nullopt); }
 
-    void Tap(const std::string& path) {
-        kami::Node* n = f.Find(path);
-        ASSERT_NE(n, nullptr) << path;
-        auto c = kami::WorldCorners(*n);
-        const kami::Vector2 p = (c[0] + c[2]) * 0.5f;
-        kami::Input::FeedPointerDown(p);
-        f.Frames(1);
-        kami::Input::FeedPointerUp(p);
-        f.Frames(1);
-    }
+    void Tap(const std::string& path) { f.Tap(path); }
     void TapAt(kami::Vector2 p) {
         kami::Input::FeedPointerDown(p);
         f.Frames(1);
