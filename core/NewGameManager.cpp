@@ -850,6 +850,14 @@ kami::Routine NewGameManager::Curtain(KTriggers trigger, KTriggers playLater) {
         if (Shown(m)) m->SetActive(false);
     miniGameRunning = MiniGameType::None;
     co_await kami::WaitForSeconds{1};
+    // The stage set up behind the curtain opens with all its pictures, not while the window is
+    // still rasterising some (for at most two more seconds).
+    if (GetEngine().picturesPending > 0) {
+        const double until = GetEngine().time.unscaledTime + 2.0;
+        co_await kami::WaitUntil([this, until] {
+            return GetEngine().picturesPending == 0 || GetEngine().time.unscaledTime >= until;
+        });
+    }
 
     // Opening.
     if (kamishibaiAnim) kamishibaiAnim->Play(TriggerName(playLater));

@@ -111,6 +111,8 @@ bool SdlBackend::Open(Engine& e) {
     desktopInput = std::make_unique<SdlInput>();
     renderer = std::make_unique<Renderer>(sdl);
     renderer->SetDrawsEveryFrame(true);
+    // A large picture takes longer to rasterise than a frame lasts; the frame loop does not wait for it.
+    renderer->SetRasterInBackground(true);
     devGui = std::make_unique<DevGui>(*renderer, window);
     UpdateGameArea(e);
     lastTick = frameStart = SDL_GetPerformanceCounter();
@@ -307,8 +309,23 @@ void SdlBackend::HideIdleCursor() {
 
 void SdlBackend::Present(Engine& world) {
     const bool panels = ImmediateGui::HasPanels();
-    const bool changed = (renderer && renderer->Prepare(world)) || dirty || panels;
+    const bool prepared = renderer && renderer->Prepare(world);
+    world.picturesPending = renderer ? renderer->Stats().picturesMissing : 0;
     presentedLast = false;
+    // Nothing of a new screen is shown before its pictures are ready: until they are (for half
+    // a second at most) the window keeps what it showed, so the game's first frame leaves it
+    // blank a little longer. Later, what comes into view waits for its pictures (see Renderer).
+    if (world.ScreenSwitches() != shownScreen) {
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        if (heldSince == 0) heldSince = now;
+        const double held =
+            static_cast<double>(now - heldSince) / static_cast<double>(SDL_GetPerformanceFrequency());
+        if (world.picturesPending > 0 && held < 0.5) return;
+        shownScreen = world.ScreenSwitches();
+        heldSince = 0;
+        dirty = true;
+    }
+    const bool changed = prepared || dirty || panels;
     if (changed && renderer) {
         SDL_Rect area{areaX, areaY, areaW, areaH};
         if (software && !dirty && !panels) {

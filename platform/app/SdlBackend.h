@@ -89,6 +89,8 @@ private:
     std::uint64_t lastTick = 0;
     std::uint64_t frameStart = 0;
     std::int64_t presented = 0;
+    std::int64_t shownScreen = 0; // the screen switch the window shows a frame of
+    std::uint64_t heldSince = 0;  // when the first frame of a new screen was first held back
     double firstPresentAt = -1;
 };
 

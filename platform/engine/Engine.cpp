@@ -473,6 +473,7 @@ bool Engine::SwitchTo(std::vector<std::unique_ptr<Node>> newRoots, const std::st
     for (Node* n : doomed)
         DestroyNow(n);
     currentScreen = name;
+    ++screenSwitches;
     std::vector<Node*> added;
     for (auto& r : newRoots)
         added.push_back(r.get());

@@ -4,6 +4,7 @@
 #include "platform/engine/RoutineScheduler.h"
 #include "platform/engine/Time.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -67,6 +68,10 @@ public:
     Time time;
     // Size of the window (or of the headless frame) in pixels; the root canvas scales to it.
     Vector2 screenSize{1080, 1920};
+    // Pictures of the last presented frame still being rasterised for the window, left out of
+    // it until they are ready (always 0 without a window). What opens onto a stage set up out of
+    // sight waits for 0.
+    int picturesPending = 0;
     // Takes effect from the next frame; negative values are ignored.
     void SetTimeScale(float scale);
     // At most this many fixed steps per frame; the rest of a long frame is dropped.
@@ -112,6 +117,8 @@ public:
     void LoadScreen(std::string name);
     std::shared_ptr<AsyncOperation> LoadScreenAsync(std::string name);
     [[nodiscard]] const std::string& CurrentScreen() const { return currentScreen; }
+    // How many screens were switched in so far (a screen loaded again counts again).
+    [[nodiscard]] std::int64_t ScreenSwitches() const { return screenSwitches; }
     // Builds and shows a screen now (start-up, tests): the same as a load at the end of a frame.
     bool ShowScreen(const std::string& name, std::string* error = nullptr);
 
@@ -175,6 +182,7 @@ private:
     bool staged = false;
     ScreenBuilder screenBuilder;
     std::string currentScreen;
+    std::int64_t screenSwitches = 0;
     float pendingTimeScale = 1;
     double fixedAccumulator = 0;
     bool orderDirty = true;

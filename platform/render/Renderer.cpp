@@ -11,9 +11,19 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
+
+#ifdef __linux__
+#include <pthread.h>
+#endif
 
 namespace kami {
 namespace {
@@ -51,6 +61,154 @@ std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t n) {
         h = (h ^ p[i]) * 0x100000001b3ull;
     return h;
 }
+
+// A picture's pixels in ARGB at exactly the size asked for (the format the software renderer
+// blends fastest). `argb` may share the pixels of `source`.
+struct RasterPixels {
+    SDL_Surface* source = nullptr;
+    SDL_Surface* argb = nullptr;
+};
+
+void Free(RasterPixels& p) {
+    if (p.argb && p.argb != p.source) SDL_FreeSurface(p.argb);
+    if (p.source) SDL_FreeSurface(p.source);
+    p = {};
+}
+
+// Rasterises SVG bytes at w × h; touches no renderer, so any thread may call it. Empty when the
+// bytes cannot be rasterised.
+RasterPixels RasteriseSvg(const std::uint8_t* bytes, std::size_t size, int w, int h) {
+    RasterPixels out;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!s) return out;
+    out.source = s;
+    if (s->w == w && s->h == h && s->format->BytesPerPixel == 4) {
+        // In place: a full-screen picture is megabytes, and one copy less at a time.
+        if (SDL_ConvertPixels(w, h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
+                              s->pixels, s->pitch) == 0)
+            out.argb =
+                SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, w, h, 32, s->pitch, SDL_PIXELFORMAT_ARGB8888);
+    } else if ((out.argb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888))) {
+        // The rasteriser keeps the picture's proportions; a rect of other proportions
+        // stretches it, once here rather than at every draw.
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+        if (SDL_BlitScaled(s, nullptr, out.argb, nullptr) != 0) SDL_FreeSurface(out.argb), out.argb = nullptr;
+    }
+    if (!out.argb) Free(out);
+    return out;
+}
+
+// One thread that rasterises pictures for the frame loop: first those not drawn at all yet, then
+// new sizes of those drawn scaled meanwhile, the smallest first within each. A job not yet begun
+// can be withdrawn.
+class RasterWorker {
+public:
+    struct Job {
+        const void* key = nullptr;     // the sprite
+        const void* bytesId = nullptr; // its bytes when asked (identity check)
+        std::vector<std::uint8_t> bytes;
+        int w = 0, h = 0;
+        bool first = false; // the picture has no raster yet: it is not drawn until this one is
+    };
+    struct Done {
+        const void* key;
+        const void* bytesId;
+        int w, h;
+        RasterPixels pixels; // empty: the picture cannot be rasterised
+    };
+
+    ~RasterWorker() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            queue.clear();
+        }
+        wake.notify_all();
+        if (thread.joinable()) thread.join();
+        for (auto& d : done)
+            Free(d.pixels);
+    }
+
+    void Queue(Job job) {
+        {
+            std::lock_guard lock(mutex);
+            auto after = [&](const Job& j) {
+                if (j.first != job.first) return job.first;
+                return static_cast<long long>(j.w) * j.h > static_cast<long long>(job.w) * job.h;
+            };
+            queue.insert(std::find_if(queue.begin(), queue.end(), after), std::move(job));
+            if (!thread.joinable()) thread = std::thread([this] { Run(); });
+        }
+        wake.notify_all();
+    }
+    // Withdraws the jobs of `key` not yet begun.
+    void Withdraw(const void* key) {
+        {
+            std::lock_guard lock(mutex);
+            std::erase_if(queue, [&](const Job& j) { return j.key == key; });
+        }
+        finished.notify_all();
+    }
+    // The sizes asked for `key` and not yet handed back.
+    void Asked(const void* key, std::vector<std::pair<int, int>>& sizes) {
+        sizes.clear();
+        std::lock_guard lock(mutex);
+        for (auto& j : queue)
+            if (j.key == key) sizes.emplace_back(j.w, j.h);
+        if (running.key == key && busy) sizes.emplace_back(running.w, running.h);
+        for (auto& d : done)
+            if (d.key == key) sizes.emplace_back(d.w, d.h);
+    }
+    void Take(std::vector<Done>& out) {
+        std::lock_guard lock(mutex);
+        for (auto& d : done)
+            out.push_back(d);
+        done.clear();
+    }
+    // Waits until everything asked is finished, at most until `until`; true when it is.
+    bool WaitIdle(std::chrono::steady_clock::time_point until) {
+        std::unique_lock lock(mutex);
+        return finished.wait_until(lock, until, [&] { return queue.empty() && !busy; });
+    }
+
+private:
+    void Run() {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "rasteriser");
+#endif
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [&] { return stopping || !queue.empty(); });
+            if (stopping) return;
+            running = std::move(queue.front());
+            queue.pop_front();
+            busy = true;
+            lock.unlock();
+            RasterPixels pixels =
+                RasteriseSvg(running.bytes.data(), running.bytes.size(), running.w, running.h);
+            lock.lock();
+            busy = false;
+            if (stopping) {
+                Free(pixels);
+                return;
+            }
+            done.push_back({running.key, running.bytesId, running.w, running.h, pixels});
+            running.bytes = {};
+            finished.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake, finished;
+    std::deque<Job> queue;
+    Job running;
+    bool busy = false;
+    std::vector<Done> done;
+    bool stopping = false;
+    std::thread thread;
+};
 
 } // namespace
 
@@ -129,13 +287,25 @@ struct Renderer::Impl {
     };
     std::size_t rasterBytes = 0; // of all rasters kept
     bool drawsEveryFrame = false;
+    // Pictures are rasterised by the worker, not in the frame (the window's renderer); `now`
+    // asks for what a frame needs at once all the same (screenshots, panels).
+    bool background = false, now = false;
+    std::unique_ptr<RasterWorker> worker;
+    int missing = 0; // pictures this frame could not draw yet: their first raster is on its way
+    std::vector<RasterWorker::Done> finished;
+    std::unordered_set<ObjectId, ObjectIdHash> shownIds; // of `shown`, made when needed
+    bool shownIdsFresh = false;
+    std::vector<std::pair<int, int>> asked;
     struct SpriteEntry {
         const void* bytes = nullptr; // identity check: another sprite may reuse the address
         SDL_Texture* png = nullptr;
         std::vector<Raster> rasters;
         bool broken = false;
-        Vector2 lastRequest; // drawn size asked for last, and for how many requests in a row
+        Vector2 lastRequest; // drawn size asked for last, and for how many frames in a row
         int sameRequests = 0;
+        std::int64_t lastRequestFrame = -1;
+        bool askFailed = false; // a size the worker could not make: no more are asked
+        std::string path;
     };
     struct TextEntry {
         std::string text;
@@ -332,10 +502,12 @@ struct Renderer::Impl {
         // changing (a hop, a pulse) is served by a raster near it, scaled, until it settles.
         const int w = std::clamp(static_cast<int>(std::lround(px.x)), 1, static_cast<int>(kMaxRaster));
         const int h = std::clamp(static_cast<int>(std::lround(px.y)), 1, static_cast<int>(kMaxRaster));
-        if (Vector2{static_cast<float>(w), static_cast<float>(h)} == e.lastRequest)
-            ++e.sameRequests;
-        else
+        if (Vector2{static_cast<float>(w), static_cast<float>(h)} == e.lastRequest) {
+            if (e.lastRequestFrame != frame) ++e.sameRequests;
+        } else {
             e.lastRequest = {static_cast<float>(w), static_cast<float>(h)}, e.sameRequests = 0;
+        }
+        e.lastRequestFrame = frame;
         Raster* best = nullptr;
         float bestDistance = 0;
         for (auto& r : e.rasters) {
@@ -347,50 +519,109 @@ struct Renderer::Impl {
         }
         const bool exact = best && best->w == w && best->h == h;
         if (!best || (!exact && e.sameRequests >= kSettleRequests)) {
-            SDL_Texture* t = Rasterise(sprite, w, h);
-            if (!t) return fail("the SVG cannot be rasterised");
-            if (stats) ++stats->spritesRasterised;
-            e.rasters.push_back({w, h, t, frame});
-            rasterBytes += static_cast<std::size_t>(w) * h * 4;
-            best = &e.rasters.back();
-            // Mid-walk, what the last frame drew is still on screen and mostly drawn again
-            // further on: dropping it would only rasterise it once more in this frame.
-            if (rasterBytes > kRasterBudget) Trim(&sprite, drawsEveryFrame ? frame - 1 : frame);
+            if (background && !now) {
+                e.path = sprite.path;
+                Ask(sprite, e, w, h, /*exactOnly=*/best != nullptr);
+                // Meanwhile the nearest raster there is serves, scaled; with none yet, the
+                // picture waits for its first.
+                if (!best) best = Nearest(e, w, h);
+                if (!best) {
+                    ++missing;
+                    return nullptr;
+                }
+            } else {
+                SDL_Texture* t = Rasterise(sprite, w, h);
+                if (!t) return fail("the SVG cannot be rasterised");
+                best = &AddRaster(sprite, e, w, h, t);
+            }
         }
         best->lastUsed = frame;
         return best->texture;
     }
 
-    // The picture as an ARGB texture of exactly w × h pixels (the format the software renderer
-    // blends fastest).
-    SDL_Texture* Rasterise(const Sprite& sprite, int w, int h) {
-        SDL_RWops* rw = SDL_RWFromConstMem(sprite.bytes.data(), static_cast<int>(sprite.bytes.size()));
-        SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-        if (rw) SDL_RWclose(rw);
-        if (!s) return nullptr;
-        SDL_Surface* argb = nullptr;
-        if (s->w == w && s->h == h && s->format->BytesPerPixel == 4) {
-            // In place: a full-screen picture is megabytes, and one copy less at a time.
-            if (SDL_ConvertPixels(w, h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
-                                  s->pixels, s->pitch) == 0)
-                argb = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, w, h, 32, s->pitch,
-                                                          SDL_PIXELFORMAT_ARGB8888);
-        } else if ((argb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888))) {
-            // The rasteriser keeps the picture's proportions; a rect of other proportions
-            // stretches it, once here rather than at every draw.
-            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-            if (SDL_BlitScaled(s, nullptr, argb, nullptr) != 0) SDL_FreeSurface(argb), argb = nullptr;
+    Raster& AddRaster(const Sprite& sprite, SpriteEntry& e, int w, int h, SDL_Texture* t) {
+        if (stats) ++stats->spritesRasterised;
+        e.rasters.push_back({w, h, t, frame});
+        rasterBytes += static_cast<std::size_t>(w) * h * 4;
+        // Mid-walk, what the last frame drew is still on screen and mostly drawn again
+        // further on: dropping it would only rasterise it once more in this frame.
+        if (rasterBytes > kRasterBudget) Trim(&sprite, drawsEveryFrame ? frame - 1 : frame);
+        return e.rasters.back();
+    }
+
+    // Puts a raster of w × h in the worker's hands, unless one near enough is on its way (one of
+    // exactly that size, with `exactOnly`). Older sizes not yet begun are withdrawn: the picture
+    // has moved on from them.
+    void Ask(const Sprite& sprite, SpriteEntry& e, int w, int h, bool exactOnly) {
+        if (e.askFailed) return;
+        if (!worker) worker = std::make_unique<RasterWorker>();
+        worker->Asked(&sprite, asked);
+        for (auto [aw, ah] : asked) {
+            const float sx = static_cast<float>(aw) / static_cast<float>(w);
+            const float sy = static_cast<float>(ah) / static_cast<float>(h);
+            if (aw == w && ah == h) return;
+            if (!exactOnly && sx >= kReuseBelow && sx <= kReuseAbove && sy >= kReuseBelow &&
+                sy <= kReuseAbove)
+                return;
         }
-        if (!argb) {
-            SDL_FreeSurface(s);
-            return nullptr;
+        worker->Withdraw(&sprite);
+        worker->Queue({&sprite, e.bytes, sprite.bytes, w, h, e.rasters.empty()});
+    }
+
+    // The raster of the picture closest to w × h in scale, whatever its size.
+    static Raster* Nearest(SpriteEntry& e, int w, int h) {
+        Raster* best = nullptr;
+        float bestDistance = 0;
+        for (auto& r : e.rasters) {
+            const float distance = std::fabs(std::log(static_cast<float>(r.w) / static_cast<float>(w))) +
+                                   std::fabs(std::log(static_cast<float>(r.h) / static_cast<float>(h)));
+            if (!best || distance < bestDistance) best = &r, bestDistance = distance;
         }
+        return best;
+    }
+
+    // Takes in what the worker finished: textures made here, on the renderer's thread.
+    void TakeFinished() {
+        if (!worker) return;
+        finished.clear();
+        worker->Take(finished);
+        for (auto& d : finished) {
+            auto found = sprites.find(static_cast<const Sprite*>(d.key));
+            SpriteEntry* e = found == sprites.end() ? nullptr : &found->second;
+            const bool current = e && e->bytes == d.bytesId && !e->broken;
+            const bool have =
+                current && std::any_of(e->rasters.begin(), e->rasters.end(),
+                                       [&](const Raster& r) { return r.w == d.w && r.h == d.h; });
+            if (current && !have) {
+                SDL_Texture* t = d.pixels.argb ? TextureFrom(d.pixels.argb) : nullptr;
+                if (t) {
+                    AddRaster(*found->first, *e, d.w, d.h, t);
+                } else if (e->rasters.empty()) {
+                    e->broken = true;
+                    Log::Once("sprite:" + e->path, LogLevel::Warning,
+                              "cannot draw picture " + e->path + ": the SVG cannot be rasterised");
+                } else {
+                    e->askFailed = true; // the rasters it has go on serving
+                }
+            }
+            Free(d.pixels);
+        }
+        finished.clear();
+    }
+
+    SDL_Texture* TextureFrom(SDL_Surface* argb) {
         SDL_Texture* t = SDL_CreateTextureFromSurface(sdl, argb);
-        SDL_FreeSurface(argb);
-        SDL_FreeSurface(s);
         if (!t) return nullptr;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return t;
+    }
+
+    // The picture as an ARGB texture of exactly w × h pixels.
+    SDL_Texture* Rasterise(const Sprite& sprite, int w, int h) {
+        RasterPixels p = RasteriseSvg(sprite.bytes.data(), sprite.bytes.size(), w, h);
+        SDL_Texture* t = p.argb ? TextureFrom(p.argb) : nullptr;
+        Free(p);
         return t;
     }
 
@@ -589,6 +820,9 @@ struct Renderer::Impl {
     }
 
     void Walk(const Node& node, const NodeFrame& f, float canvasScale) {
+        const std::size_t firstItem = items.size(), firstBatch = batches.size();
+        const std::size_t firstVertex = vertices.size(), firstIndex = indices.size();
+        const int missingBefore = missing;
         for (auto& c : node.Components()) {
             if (!c->IsActiveAndEnabled()) continue;
             itemFirstBatch = batches.size();
@@ -602,10 +836,35 @@ struct Renderer::Impl {
         }
         for (auto& child : node.Children())
             if (child->ActiveInHierarchy()) Walk(*child, ChildFrame(*child, f), canvasScale);
+        // What comes into view comes whole: a part of the tree none of which was on screen, with a
+        // picture not ready yet, stays out of the frame (all of it, up to where something of it
+        // was shown) until the picture is.
+        if (missing > missingBefore && !ShownBefore(firstItem)) {
+            items.resize(firstItem);
+            batches.resize(firstBatch);
+            vertices.resize(firstVertex);
+            indices.resize(firstIndex);
+        }
+    }
+
+    // Whether any item from `first` on was on the target last time it was drawn.
+    bool ShownBefore(std::size_t first) {
+        if (!shownIdsFresh) {
+            shownIds.clear();
+            for (const Item& it : shown)
+                shownIds.insert(it.id);
+            shownIdsFresh = true;
+        }
+        for (std::size_t i = first; i < items.size(); ++i)
+            if (shownIds.count(items[i].id)) return true;
+        return false;
     }
 
     void Build(const Engine& engine) {
         ++frame;
+        TakeFinished();
+        missing = 0;
+        shownIdsFresh = false;
         vertices.clear();
         indices.clear();
         batches.clear();
@@ -783,7 +1042,9 @@ Renderer::Renderer(SDL_Renderer* r) : renderer(r), impl(std::make_unique<Impl>(r
 Renderer::~Renderer() = default;
 
 bool Renderer::Prepare(const Engine& engine) {
-    impl->Build(engine);
+    Impl& d = *impl;
+    d.Build(engine);
+    stats.picturesMissing = d.missing;
     ++stats.framesBuilt;
     stats.glyphsRasterised = impl->fonts.glyphsRasterised;
     stats.cachedTextureBytes =
@@ -855,8 +1116,22 @@ void Renderer::SetDrawsEveryFrame(bool on) {
     impl->drawsEveryFrame = on;
 }
 
+void Renderer::SetRasterInBackground(bool on) {
+    impl->background = on;
+}
+
+bool Renderer::WaitForRasters(double seconds) {
+    if (!impl->worker) return true;
+    return impl->worker->WaitIdle(std::chrono::steady_clock::now() +
+                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(seconds)));
+}
+
 SDL_Texture* Renderer::SpriteTexture(const Sprite& sprite, Vector2 pixelSize) {
-    return impl->SpriteTexture(sprite, pixelSize);
+    impl->now = true;
+    SDL_Texture* t = impl->SpriteTexture(sprite, pixelSize);
+    impl->now = false;
+    return t;
 }
 
 bool Renderer::ReadPixels(const Engine& engine, std::vector<std::uint8_t>& rgba, int& w, int& h,
@@ -894,10 +1169,13 @@ bool Renderer::ReadBack(const Engine* engine, std::vector<std::uint8_t>& rgba, i
     bool ok = SDL_SetRenderTarget(renderer, target) == 0;
     if (ok) {
         SDL_RenderSetViewport(renderer, nullptr);
+        // A picture of the world is whole: what it needs is rasterised for it at once.
+        impl->now = true;
         if (engine)
             DrawFrame(*engine);
         else
             Draw();
+        impl->now = false;
         rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
         ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) == 0;
     }

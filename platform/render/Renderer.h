@@ -25,6 +25,7 @@ struct RenderStats {
     std::int64_t drawCalls = 0;            // of the last drawn frame
     std::int64_t framesDrawnInRegions = 0; // drawn only where they changed (the rest drawn whole)
     std::int64_t cachedTextureBytes = 0;   // picture rasters, colour tiles and glyph pages kept
+    int picturesMissing = 0; // in the last built frame: pictures not drawn, their first raster on its way
 };
 
 // Draws the engine's world with an SDL renderer: every active graphic in tree order (a later
@@ -41,13 +42,25 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Builds this frame's draw list; true when it differs from the list drawn last.
+    // Builds this frame's draw list; true when it differs from the list drawn last. Rasterising
+    // in the background, a picture shown for the first time may not be ready yet: the list
+    // leaves it out (`Stats().picturesMissing`) until a Prepare finds it ready.
     bool Prepare(const Engine& engine);
     // For a renderer that draws every frame (the window's): what the last frame drew is still on
     // screen, so it is not dropped from the rasters' budget while a frame is built, and the
     // budget is kept once the frame is. Off, as for a renderer drawing now and then
     // (screenshots), the budget is kept whenever a picture is rasterised.
     void SetDrawsEveryFrame(bool on);
+    // For the window's renderer: pictures are rasterised on a thread of their own, not in the
+    // frame. A picture drawn at a new size is drawn from the raster it has, scaled, until the
+    // new one is ready; one drawn for the first time is left out until its first is (see
+    // Prepare), which the caller may hold its frame back for. Screenshots, read pixels and panels still get
+    // every picture at once, rasterised as a renderer without the thread would, so they show the same pixels.
+    // Off by default.
+    void SetRasterInBackground(bool on);
+    // Waits until the pictures asked of the thread are rasterised, at most `seconds`; true when
+    // they are (they are taken in by the next Prepare).
+    bool WaitForRasters(double seconds);
     // Clears the current target and draws the prepared list (Prepare first).
     void Draw();
     // Draws the prepared list into a target that still shows what the last call drew: only the

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using G = NewGameManager;
 using UIType = G::UIType;
 using BGM = DialogueScript::BGMName;
@@ -249,6 +251,49 @@ TEST(Curtain, AMissingCloseStateNeverKeepsTheGameBehindIt) {
     const bool opened = f.Until([&] { return !f.gm().playKamishibai; }, 60 * 8);
     kami::Log::SetQuiet(false);
     EXPECT_TRUE(opened);
+}
+
+// The window may still be rasterising pictures of the stage set up behind the curtain: the
+// curtain stays closed until they are drawn, or at most two seconds longer.
+TEST(Curtain, OpensOnlyOnceThePicturesSetUpBehindItAreReady) {
+    // How long it takes to open with every picture ready.
+    auto opensAfter = [](GameFixture& f, int pending, std::function<void(double)> meanwhile) {
+        f.Frames(1);
+        auto* curtain = f.Get<kami::Animator>("/Canvas/Curtain");
+        f.engine.picturesPending = pending;
+        f.gm().KamishibaiAnim(G::KTriggers::Close, G::KTriggers::Open, UIType::None);
+        const double start = f.engine.time.unscaledTime;
+        f.Frames(2); // the close has begun
+        const bool opened = f.Until(
+            [&] {
+                meanwhile(f.engine.time.unscaledTime - start);
+                return curtain->GetCurrentAnimatorStateInfo(0).IsName("Open");
+            },
+            60 * 10);
+        return opened ? f.engine.time.unscaledTime - start : -1.0;
+    };
+    double plain = 0;
+    {
+        GameFixture f;
+        plain = opensAfter(f, 0, [](double) {});
+        ASSERT_GT(plain, 1.0) << "closed, then a second behind the curtain";
+    }
+    {
+        // Ready half a second after the curtain would have opened: it opens then.
+        GameFixture f;
+        const double opened = opensAfter(f, 2, [&](double t) {
+            if (t >= plain + 0.5) f.engine.picturesPending = 0;
+        });
+        EXPECT_GE(opened, plain + 0.5);
+        EXPECT_LE(opened, plain + 0.6);
+    }
+    {
+        // Never ready: it opens two seconds late all the same.
+        GameFixture f;
+        const double opened = opensAfter(f, 1, [](double) {});
+        EXPECT_GE(opened, plain + 1.9);
+        EXPECT_LE(opened, plain + 2.1);
+    }
 }
 
 TEST(Curtain, AMiniGameStillShownIsHiddenBehindIt) {

@@ -163,6 +163,85 @@ TEST(Redraw, EachKindOfChangeLeavesThePixelsOfAFullDraw) {
     EXPECT_GE(s.shown.GetRenderer().Stats().framesDrawnInRegions - partial, 10);
 }
 
+// Rasterising on its own thread, the window's renderer never draws a picture wrong or in part:
+// a new picture, and whatever came into view with it, waits for its raster; one drawn at a new
+// size goes on being drawn from the raster it had; once the rasters are in, the frame is the
+// one a renderer without the thread draws, and its screenshots are so all along.
+TEST(Redraw, PicturesRasterisedInTheBackgroundComeWholeAndEndTheSame) {
+    SmallScreen s;
+    ASSERT_TRUE(s.shown.Ok() && s.reference.Ok());
+    ASSERT_TRUE(s.badge);
+    Renderer& shown = s.shown.GetRenderer();
+    shown.SetRasterInBackground(true);
+    Renderer& reference = s.reference.GetRenderer();
+    // What the window would show now, against the reference's full draw of the world as it is.
+    auto now = [&] {
+        shown.Prepare(s.engine);
+        shown.DrawChanges();
+        reference.DrawFrame(s.engine);
+        return Difference(Pixels(s.shown.Surface()), Pixels(s.reference.Surface()), SmallScreen::kWidth);
+    };
+    auto settled = [&] {
+        EXPECT_TRUE(shown.WaitForRasters(10));
+        return now();
+    };
+
+    // The first frame: everything comes into view together, with a picture not ready yet, so
+    // nothing of it is drawn.
+    s.canvas->SetActive(false);
+    reference.DrawFrame(s.engine); // the empty screen
+    const std::vector<std::uint8_t> empty = Pixels(s.reference.Surface());
+    s.canvas->SetActive(true);
+    shown.Prepare(s.engine);
+    shown.DrawChanges();
+    EXPECT_EQ(shown.Stats().picturesMissing, 1);
+    EXPECT_EQ(Difference(Pixels(s.shown.Surface()), empty, SmallScreen::kWidth), "");
+    EXPECT_EQ(settled(), "") << "with its raster in";
+    EXPECT_EQ(shown.Stats().picturesMissing, 0);
+
+    // A popup with a plain panel and a picture new to the renderer comes into view: the rest of
+    // the screen is drawn as it is, the popup not at all until its picture is ready.
+    std::string error;
+    auto second =
+        Sprite::FromFile(std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/ui/badge.svg", error);
+    ASSERT_TRUE(second) << error;
+    Node* popup = s.Add("Popup", {0, -20}, {160, 120}, {0.95f, 0.95f, 0.9f, 1});
+    Node* inside = popup->CreateChild("Picture");
+    inside->rect.sizeDelta = {120, 60};
+    inside->AddComponent<Image>()->sprite = second;
+    popup->SetActive(false);
+    EXPECT_EQ(now(), "");
+    popup->SetActive(true);
+    shown.Prepare(s.engine);
+    shown.DrawChanges();
+    EXPECT_EQ(shown.Stats().picturesMissing, 1);
+    popup->SetActive(false);
+    reference.DrawFrame(s.engine);
+    popup->SetActive(true);
+    EXPECT_EQ(Difference(Pixels(s.shown.Surface()), Pixels(s.reference.Surface()), SmallScreen::kWidth), "")
+        << "the popup waits whole";
+    // A screenshot meanwhile has every picture.
+    std::vector<std::uint8_t> shot, expected;
+    int w = 0, h = 0;
+    ASSERT_TRUE(shown.ReadPixels(s.engine, shot, w, h, error)) << error;
+    ASSERT_TRUE(reference.ReadPixels(s.engine, expected, w, h, error)) << error;
+    EXPECT_EQ(Difference(shot, expected, w), "") << "a screenshot while the raster is on its way";
+    EXPECT_EQ(settled(), "") << "the popup with its picture";
+
+    // Much larger: the picture is still drawn (from the raster it had) while the sharp one is
+    // made, and nothing else is left out.
+    s.picture->rect.sizeDelta = {160, 100};
+    shown.Prepare(s.engine);
+    shown.DrawChanges();
+    EXPECT_EQ(shown.Stats().picturesMissing, 0);
+    s.picture->SetActive(false);
+    reference.DrawFrame(s.engine);
+    s.picture->SetActive(true);
+    EXPECT_NE(Difference(Pixels(s.shown.Surface()), Pixels(s.reference.Surface()), SmallScreen::kWidth), "")
+        << "the picture is drawn meanwhile";
+    EXPECT_EQ(settled(), "") << "the sharp raster in";
+}
+
 // The window with game time in fixed steps, so the comparisons may take as long as they take.
 class FixedStepWindow final : public Backend {
 public:
