@@ -450,4 +450,43 @@ TEST(ContentChecker, PuzzleContentIsChecked) {
     EXPECT_EQ(out.find("/Canvas/A#ScenePuzzles: a drop target"), std::string::npos) << out;
 }
 
+// A click handler naming a method that is not there, a component the target lacks or an argument
+// of the wrong kind would only fail when the player taps the button; the checker finds it first.
+TEST(ContentChecker, ClickHandlersNameWhatTheyCall) {
+    ContentDir dir;
+    dir.Write(
+        "screens/B.yaml",
+        "nodes:\n"
+        "  - name: Canvas\n"
+        "    children:\n"
+        "      - {name: Archive, components: [{type: ArchiveScript}]}\n"
+        "      - name: Good\n"
+        "        components:\n"
+        "          - type: Button\n"
+        "            onClick: {calls: [{target: ../Archive, type: ArchiveScript, method: SwitchArchiveSets,"
+        " argument: 1}, {target: .., type: Node, method: SetActive, argument: false}]}\n"
+        "      - name: Bad\n"
+        "        components:\n"
+        "          - type: Button\n"
+        "            onClick:\n"
+        "              calls:\n"
+        "                - {target: ../Archive, type: ArchiveScript, method: SwitchArchiveSet, argument: 1}\n"
+        "                - {target: ../Archive, type: Button, method: Press}\n"
+        "                - {target: ../Archive, type: ArchiveScript, method: SwitchArchiveSets, argument: "
+        "left}\n"
+        "                - {target: .., type: Node, method: SetActive, argument: 1}\n");
+    int status = 0;
+    const std::string out = RunBinary("--check-content --content " + dir.root.string(), status);
+    EXPECT_NE(status, 0);
+    for (const char* expected : {
+             "/Canvas/Bad#Button: click handler ArchiveScript.SwitchArchiveSet: ArchiveScript has no method "
+             "SwitchArchiveSet",
+             "/Canvas/Bad#Button: click handler Button.Press: /Canvas/Archive has no Button",
+             "/Canvas/Bad#Button: click handler ArchiveScript.SwitchArchiveSets: SwitchArchiveSets:",
+             "/Canvas/Bad#Button: click handler Node.SetActive: SetActive needs true or false",
+         })
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    EXPECT_EQ(out.find("/Canvas/Good#Button"), std::string::npos) << out;
+}
+
 } // namespace
