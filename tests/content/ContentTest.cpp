@@ -489,4 +489,30 @@ TEST(ContentChecker, ClickHandlersNameWhatTheyCall) {
     EXPECT_EQ(out.find("/Canvas/Good#Button"), std::string::npos) << out;
 }
 
+// An animation event that no component of the animator's node answers is found before its clip
+// plays; one that a component answers, or a typed one on that type, is not reported.
+TEST(ContentChecker, AnimationEventsHaveAReceiver) {
+    ContentDir dir;
+    dir.Write("anim/a.yaml",
+              "defaultState: S\nstates:\n  - {name: S, clip: S}\nclips:\n  S:\n    length: 1\n    events:\n"
+              "      - {time: 0, method: Press}\n"
+              "      - {time: 0.5, method: Press, type: Button}\n"
+              "      - {time: 0.5, method: Ring}\n");
+    dir.Write("screens/A.yaml",
+              "nodes:\n"
+              "  - {name: Heard, components: [{type: Button}, {type: Animator, controller: anim/a.yaml}]}\n"
+              "  - {name: Deaf, components: [{type: Animator, controller: anim/a.yaml}]}\n");
+    int status = 0;
+    const std::string out = RunBinary("--check-content --content " + dir.root.string(), status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("/Deaf#Animator: animation event \"Press\" of clip \"S\" has no receiver on the node"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("/Heard#Animator: animation event \"Ring\" of clip \"S\" has no receiver"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("/Heard#Animator: animation event \"Press\""), std::string::npos) << out;
+    EXPECT_NE(out.find("3 errors"), std::string::npos) << "Deaf's Press is told once, with Ring\n" << out;
+}
+
 } // namespace
