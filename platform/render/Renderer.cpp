@@ -295,6 +295,7 @@ struct Renderer::Impl {
     std::vector<RasterWorker::Done> finished;
     std::unordered_set<ObjectId, ObjectIdHash> shownIds; // of `shown`, made when needed
     bool shownIdsFresh = false;
+    ObjectId currentItem{}; // the graphic being walked
     std::vector<std::pair<int, int>> asked;
     struct SpriteEntry {
         const void* bytes = nullptr; // identity check: another sprite may reuse the address
@@ -519,16 +520,18 @@ struct Renderer::Impl {
         }
         const bool exact = best && best->w == w && best->h == h;
         if (!best || (!exact && e.sameRequests >= kSettleRequests)) {
-            if (background && !now) {
+            // Meanwhile the nearest raster there is serves, scaled; with none yet, the picture
+            // waits for its first. One that takes the place of another on a graphic already on
+            // screen (a new face) cannot wait without the graphic vanishing: it is rasterised now.
+            Raster* meanwhile = best ? best : (background && !now ? Nearest(e, w, h) : nullptr);
+            if (background && !now && (meanwhile || !ShownLastTime(currentItem))) {
                 e.path = sprite.path;
                 Ask(sprite, e, w, h, /*exactOnly=*/best != nullptr);
-                // Meanwhile the nearest raster there is serves, scaled; with none yet, the
-                // picture waits for its first.
-                if (!best) best = Nearest(e, w, h);
-                if (!best) {
+                if (!meanwhile) {
                     ++missing;
                     return nullptr;
                 }
+                best = meanwhile;
             } else {
                 SDL_Texture* t = Rasterise(sprite, w, h);
                 if (!t) return fail("the SVG cannot be rasterised");
@@ -826,6 +829,7 @@ struct Renderer::Impl {
         for (auto& c : node.Components()) {
             if (!c->IsActiveAndEnabled()) continue;
             itemFirstBatch = batches.size();
+            currentItem = c->GetInstanceId();
             if (auto* img = dynamic_cast<const Image*>(c.get()))
                 AddImage(*img, f);
             else if (auto* txt = dynamic_cast<const Text*>(c.get()))
@@ -849,15 +853,18 @@ struct Renderer::Impl {
 
     // Whether any item from `first` on was on the target last time it was drawn.
     bool ShownBefore(std::size_t first) {
+        for (std::size_t i = first; i < items.size(); ++i)
+            if (ShownLastTime(items[i].id)) return true;
+        return false;
+    }
+    bool ShownLastTime(ObjectId id) {
         if (!shownIdsFresh) {
             shownIds.clear();
             for (const Item& it : shown)
                 shownIds.insert(it.id);
             shownIdsFresh = true;
         }
-        for (std::size_t i = first; i < items.size(); ++i)
-            if (shownIds.count(items[i].id)) return true;
-        return false;
+        return shownIds.count(id) > 0;
     }
 
     void Build(const Engine& engine) {

@@ -240,6 +240,14 @@ TEST(Redraw, PicturesRasterisedInTheBackgroundComeWholeAndEndTheSame) {
     EXPECT_NE(Difference(Pixels(s.shown.Surface()), Pixels(s.reference.Surface()), SmallScreen::kWidth), "")
         << "the picture is drawn meanwhile";
     EXPECT_EQ(settled(), "") << "the sharp raster in";
+
+    // A graphic on screen given a picture new to the renderer (a new face) does not vanish while
+    // it is rasterised: that one is rasterised at once.
+    auto third = Sprite::FromFile(std::string(KAMISHIBAI_SOURCE_DIR) + "/tests/fixtures/ui/badge.svg", error);
+    ASSERT_TRUE(third) << error;
+    s.picture->GetComponent<Image>()->sprite = third;
+    EXPECT_EQ(now(), "") << "the new picture in the same frame";
+    EXPECT_EQ(shown.Stats().picturesMissing, 0);
 }
 
 // The window with game time in fixed steps, so the comparisons may take as long as they take.
