@@ -6,6 +6,7 @@
 #include "platform/engine/Log.h"
 #include "platform/nrbf/DateTime.h"
 #include "platform/nrbf/Reader.h"
+#include "platform/store/DiskWriter.h"
 #include "platform/store/Files.h"
 
 #include <cstdio>
@@ -107,7 +108,10 @@ void Draw(kami::ImmediateGui& gui, kami::Engine& engine, Shown& shown) {
                                       Short(graph.root->values[i], 0));
     }
     if (gui.Button("Save the record")) {
-        gui.Label(SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame) ? "saved" : "not saved");
+        bool saved = SaveLoadManager::SavePlayer(PlayerData::DataType::DudodoruzoGame);
+        kami::DiskWriter::Flush(); // the outcome of the write, here and now
+        saved = saved && SaveLoadManager::lastFailure == SaveLoadManager::SaveFailure::None;
+        gui.Label(saved ? "saved" : "not saved");
         shown.frame = -1;
     }
     gui.SameLine();

@@ -4,12 +4,14 @@
 #include "platform/nrbf/GraphBuilder.h"
 #include "platform/nrbf/Reader.h"
 #include "platform/nrbf/Writer.h"
+#include "platform/store/DiskWriter.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -95,6 +97,30 @@ std::shared_ptr<PlayerData> ReadFromDisk() {
     return nullptr;
 }
 
+// Takes in the outcome of writing a save of `size` bytes: what failed, said and kept for the notice.
+bool Written(const kami::WriteResult& result, std::size_t size) {
+    if (!result.ok) {
+        const int errorNumber = result.errorNumber;
+        SaveLoadManager::lastFailure = errorNumber == EROFS || errorNumber == EACCES || errorNumber == EPERM
+                                           ? SaveLoadManager::SaveFailure::ReadOnly
+                                       : errorNumber == ENOSPC || errorNumber == EDQUOT
+                                           ? SaveLoadManager::SaveFailure::DiskFull
+                                           : SaveLoadManager::SaveFailure::Other;
+        // The new file is written beside the old one before it replaces it (the backup is a link).
+        const fs::path dir = SaveLoadManager::SaveFilePath().parent_path();
+        std::error_code ec;
+        const fs::space_info space = fs::space(dir, ec);
+        kami::LogError("Cannot write the save file: " + result.error + "; a save needs " +
+                       std::to_string(size) + " bytes free in " + dir.string() +
+                       (ec ? std::string() : " (" + std::to_string(space.available) + " available)") +
+                       "; the previous one is left as it was and the next save tries again");
+        return false;
+    }
+    SaveLoadManager::lastFailure = SaveLoadManager::SaveFailure::None;
+    SaveLoadManager::RemoveStaleTemporaryFiles();
+    return true;
+}
+
 } // namespace
 
 fs::path SaveLoadManager::SaveFilePath() {
@@ -127,6 +153,7 @@ bool SaveLoadManager::SavePlayer(PlayerData::DataType type, ChapterProgress& cha
     if (type == PlayerData::DataType::All) ResetCP();
     bool fresh = false;
     if (!latestData) {
+        kami::DiskWriter::Flush(); // what is on disk is what was last saved
         // A save before the first load must not replace the player's file with an empty record.
         std::error_code ec;
         if (fs::exists(SaveFilePath(), ec) || fs::exists(BackupFilePath(), ec)) {
@@ -144,26 +171,14 @@ bool SaveLoadManager::SavePlayer(PlayerData::DataType type, ChapterProgress& cha
         lastFailure = SaveFailure::Other;
         return false;
     }
-    const fs::path backup = BackupFilePath();
-    int errorNumber = 0;
-    if (!kami::WriteFileAtomic(SaveFilePath(), *bytes, &error, &backup, &errorNumber)) {
-        lastFailure = errorNumber == EROFS || errorNumber == EACCES || errorNumber == EPERM
-                          ? SaveFailure::ReadOnly
-                      : errorNumber == ENOSPC || errorNumber == EDQUOT ? SaveFailure::DiskFull
-                                                                       : SaveFailure::Other;
-        // The new file is written beside the old one before it replaces it (the backup is a link).
-        std::error_code ec;
-        const fs::space_info space = fs::space(SaveFilePath().parent_path(), ec);
-        kami::LogError("Cannot write the save file: " + error + "; a save needs " +
-                       std::to_string(bytes->size()) + " bytes free in " +
-                       SaveFilePath().parent_path().string() +
-                       (ec ? std::string() : " (" + std::to_string(space.available) + " available)") +
-                       "; the previous one is left as it was and the next save tries again");
-        return false;
-    }
-    lastFailure = SaveFailure::None;
-    RemoveStaleTemporaryFiles();
-    return true;
+    // The disk writer replaces the file; in a window the outcome (a failure to tell, the backup
+    // kept) comes a frame later, and until then the save counts as made.
+    auto written = std::make_shared<bool>(true);
+    const std::size_t size = bytes->size();
+    kami::DiskWriter::Write(
+        SaveFilePath(), std::move(*bytes), BackupFilePath(),
+        [written, size](const kami::WriteResult& result) { *written = Written(result, size); });
+    return *written;
 }
 
 void SaveLoadManager::RemoveStaleTemporaryFiles() {
@@ -174,7 +189,8 @@ void SaveLoadManager::RemoveStaleTemporaryFiles() {
 }
 
 void SaveLoadManager::LoadPlayer(PlayerData::DataType type, ChapterProgress& chapters) {
-    // Loads happen at start-up (and when the archive opens), never while this process writes.
+    // Loads happen at start-up (and when the archive opens); what this process still writes goes first.
+    kami::DiskWriter::Flush();
     RemoveStaleTemporaryFiles();
     if (auto record = ReadFromDisk()) {
         latestData = std::move(record);

@@ -28,7 +28,10 @@ public:
     static inline int chapterCount = 4;
 
     // Returns whether the file was written; a failure is logged (with the space a save needs),
-    // leaves the old file whole and sets lastFailure; every later save tries again.
+    // leaves the old file whole and sets lastFailure; every later save tries again. When the
+    // disk writer writes in the background (a game in a window), the record is handed to it and
+    // this returns true unless it cannot be serialised; the outcome, logged and in lastFailure,
+    // comes in the frame after the write.
     // A save before the first load loads the file first, which sets `chapters` from it.
     static bool SavePlayer(PlayerData::DataType type, ChapterProgress& chapters);
     static void LoadPlayer(PlayerData::DataType type, ChapterProgress& chapters);

@@ -7,6 +7,7 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/net/FtpUpload.h"
 #include "platform/os/OsServices.h"
+#include "platform/store/DiskWriter.h"
 #include "platform/store/Files.h"
 
 #include <cstdio>
@@ -78,7 +79,12 @@ kami::Routine WriteDebug::WriteAndUpload() {
     co_await kami::NextFrame{};
     while (uploading)
         co_await kami::NextFrame{};
-    if (!kami::WriteFileAtomic(LogFile(), debugTxt)) kami::LogWarning("The debug log could not be written");
+    kami::DiskWriter::Write(LogFile(), debugTxt, std::nullopt, [](const kami::WriteResult& result) {
+        if (!result.ok) kami::LogWarning("The debug log could not be written: " + result.error);
+    });
+    // The upload reads the file, once the disk writer has written it.
+    while (kami::DiskWriter::Busy(LogFile()))
+        co_await kami::NextFrame{};
     UploadFile({});
 }
 

@@ -16,6 +16,7 @@
 #include "platform/physics2d/TriggerContacts.h"
 #include "platform/render/OffscreenRenderer.h"
 #include "platform/render/PanelScreenshots.h"
+#include "platform/store/DiskWriter.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/EventSystem.h"
@@ -100,12 +101,16 @@ void App::UseWindowBackend() {
     SdlBackend* raw = window.get();
     screenshot = [raw](const std::string& file, std::string& error) { return raw->Screenshot(file, error); };
     backend = std::move(window);
+    // A game in a window writes its files on the disk writer's thread, so that no frame waits for
+    // the disk. A recording stays inline, as its headless replay is.
+    if (options.record.empty()) DiskWriter::SetBackground(true);
 }
 
 App::~App() {
     FinishRecording();
     Preferences::Save();
     ReadLines::Save();
+    DiskWriter::SetBackground(false); // everything written and its outcome taken in
     // The sound goes first: it is one of the engine's systems, and sources outlive their mixer safely.
     audio.reset();
     if (contentWatcher) engine->RemoveSystem(contentWatcher.get());

@@ -12,6 +12,7 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputMap.h"
+#include "platform/store/DiskWriter.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/EventSystem.h"
@@ -808,6 +809,7 @@ int RunScenario(const std::string& file, AppOptions options, const std::function
         runner.measurements.clear();
         out << "ok   step " << index << " (line " << LineOf(step) << "): " << what << "\n";
     }
+    DiskWriter::Flush(); // the files are written by the scenario's end
     out << "scenario passed: " << index << " steps\n";
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/services/MainThreadQueue.h"
+#include "platform/store/DiskWriter.h"
 #include "platform/store/Files.h"
 
 namespace kami {
@@ -55,9 +56,10 @@ DesktopConsent::DesktopConsent() : shared(std::make_shared<Shared>()) {
 
 void DesktopConsent::Shared::Store(ConsentStatus status) {
     consent = status;
-    std::string error;
-    if (!WriteFileAtomic(ConsentFile(), std::string(Name(status)) + "\n", &error))
-        LogWarning("The consent answer could not be kept: " + error);
+    DiskWriter::Write(ConsentFile(), std::string(Name(status)) + "\n", std::nullopt,
+                      [](const WriteResult& result) {
+                          if (!result.ok) LogWarning("The consent answer could not be kept: " + result.error);
+                      });
 }
 
 void DesktopConsent::RequestConsentInfoUpdate(const std::string& appKey, ConsentListener listener) {

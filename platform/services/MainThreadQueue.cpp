@@ -1,6 +1,7 @@
 #include "platform/services/MainThreadQueue.h"
 
 #include "platform/services/ExpansionFiles.h"
+#include "platform/store/DiskWriter.h"
 
 #include <mutex>
 
@@ -43,6 +44,7 @@ std::size_t MainThreadQueue::Pending() {
 
 void PlatformServices::Poll() {
     ExpansionFiles::Get().Step();
+    DiskWriter::Deliver();
     MainThreadQueue::Drain();
 }
 

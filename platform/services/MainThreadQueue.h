@@ -15,7 +15,8 @@ public:
     [[nodiscard]] static std::size_t Pending();
 };
 
-// The per-frame entry point of this folder (the expansion fetch, queued completions). The app
+// The per-frame entry point of this folder (the expansion fetch, the disk writer's finished writes,
+// queued completions). The app
 // calls it once a frame on the main thread, after Network::Poll.
 class PlatformServices final {
 public:

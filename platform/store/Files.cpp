@@ -1,5 +1,7 @@
 #include "platform/store/Files.h"
 
+#include "platform/store/DiskWriter.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -69,6 +71,13 @@ void PersistentData::SetDirectory(const fs::path& dir) {
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error, const fs::path* backup,
                      int* errorNumber) {
+    DiskWriter::Flush(path);
+    if (backup) DiskWriter::Flush(*backup);
+    return WriteFileAtomicNow(path, bytes, error, backup, errorNumber);
+}
+
+bool WriteFileAtomicNow(const fs::path& path, std::string_view bytes, std::string* error,
+                        const fs::path* backup, int* errorNumber) {
     const fs::path dir = path.parent_path();
     fs::path tmp = path;
     tmp += ".tmp." + std::to_string(::getpid());
@@ -127,6 +136,8 @@ std::size_t RemoveStaleTemporaryFiles(const fs::path& path) {
             // Another running copy of the game may be writing it right now; this process is not.
             if (pid != ::getpid() && pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
                 continue;
+            // This process's disk writer may be writing it right now.
+            if (pid == ::getpid() && DiskWriter::Busy(path)) continue;
         }
         std::error_code removeError;
         if (entry.is_regular_file(removeError) && fs::remove(entry.path(), removeError)) ++removed;
@@ -135,6 +146,7 @@ std::size_t RemoveStaleTemporaryFiles(const fs::path& path) {
 }
 
 std::optional<std::string> ReadFile(const fs::path& path, std::size_t maxBytes) {
+    DiskWriter::Flush(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     in.seekg(0, std::ios::end);

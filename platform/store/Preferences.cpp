@@ -1,5 +1,6 @@
 #include "platform/store/Preferences.h"
 
+#include "platform/store/DiskWriter.h"
 #include "platform/store/Files.h"
 
 #include <charconv>
@@ -84,16 +85,23 @@ void Preferences::Save() {
         text += key;
         text += '\n';
     }
-    std::string error;
-    if (WriteFileAtomic(FilePath(), text, &error)) {
-        p.dirty = false;
-        if (!p.failure.empty()) std::fprintf(stderr, "preferences saved again\n");
-        p.failure.clear();
-    } else if (error != p.failure) {
-        // Retried every frame while it fails; said once, and again only if the reason changes.
-        std::fprintf(stderr, "preferences not saved (retried until they are): %s\n", error.c_str());
-        p.failure = error;
-    }
+    // Written by the disk writer; a failed write marks them unsaved again, and the next Save retries.
+    p.dirty = false;
+    DiskWriter::Write(FilePath(), std::move(text), std::nullopt, [](const WriteResult& result) {
+        auto& now = Instance();
+        if (result.ok) {
+            if (!now.failure.empty()) std::fprintf(stderr, "preferences saved again\n");
+            now.failure.clear();
+            return;
+        }
+        now.dirty = true;
+        if (result.error != now.failure) {
+            // Retried every frame while it fails; said once, and again only if the reason changes.
+            std::fprintf(stderr, "preferences not saved (retried until they are): %s\n",
+                         result.error.c_str());
+            now.failure = result.error;
+        }
+    });
 }
 
 void Preferences::Reload() {

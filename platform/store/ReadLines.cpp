@@ -1,5 +1,6 @@
 #include "platform/store/ReadLines.h"
 
+#include "platform/store/DiskWriter.h"
 #include "platform/store/Files.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ void ReadLines::EnsureLoaded() {
     loaded = true;
     hashes.clear();
     const auto path = FilePath();
+    DiskWriter::Flush(path);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
     auto bytes = ReadFile(path);
@@ -122,15 +124,20 @@ void ReadLines::Mark(std::string_view line) {
 void ReadLines::Save() {
     auto& r = Instance();
     if (!r.dirty) return;
-    std::string error;
-    if (WriteFileAtomic(FilePath(), Encode(r.hashes), &error)) {
-        r.dirty = false;
-        r.failure.clear();
-    } else if (error != r.failure) {
-        std::fprintf(stderr, "the record of read lines was not saved (retried until it is): %s\n",
-                     error.c_str());
-        r.failure = error;
-    }
+    r.dirty = false;
+    DiskWriter::Write(FilePath(), Encode(r.hashes), std::nullopt, [](const WriteResult& result) {
+        auto& now = Instance();
+        if (result.ok) {
+            now.failure.clear();
+            return;
+        }
+        now.dirty = true;
+        if (result.error != now.failure) {
+            std::fprintf(stderr, "the record of read lines was not saved (retried until it is): %s\n",
+                         result.error.c_str());
+            now.failure = result.error;
+        }
+    });
 }
 
 void ReadLines::Reload() {

@@ -2,6 +2,7 @@
 // checkpoint reset, and what happens to files that cannot be read or saves that are cut short.
 #include "core/SaveLoadManager.h"
 #include "platform/engine/Log.h"
+#include "platform/store/DiskWriter.h"
 #include "platform/store/Files.h"
 #include "platform/store/Preferences.h"
 #include "tests/save/SaveTestSupport.h"
@@ -356,4 +357,40 @@ TEST_F(SaveLoadManagerTest, AFailedSaveLeavesTheFileAsItWas) {
     EXPECT_EQ(Get("sp.orvanta"), Fixture("c-progress.bin"));
     ASSERT_EQ(LogLines().size(), 1u);
     EXPECT_NE(LogLines()[0].find("left as it was"), std::string::npos);
+}
+
+// A game in a window saves through the disk writer: the save is handed over at once, and its
+// outcome (a failure, the log line, the notice's reason) comes when the writer's results are
+// taken in, the frame after; the files end as an inline save leaves them.
+TEST_F(SaveLoadManagerTest, ASaveInTheBackgroundIsToldWhenItsOutcomeIsTakenIn) {
+    Put("sp.orvanta", Fixture("c-progress.bin"));
+    SaveLoadManager::LoadPlayer(DataType::DudodoruzoGame, chapters);
+    kami::DiskWriter::SetBackground(true);
+    fs::remove(SaveLoadManager::SaveFilePath());
+    fs::create_directories(SaveLoadManager::SaveFilePath() / "in-the-way");
+    EXPECT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters)) << "handed to the writer";
+    EXPECT_EQ(SaveLoadManager::lastFailure, SaveLoadManager::SaveFailure::None);
+    EXPECT_TRUE(LogLines().empty());
+    kami::DiskWriter::Flush(SaveLoadManager::SaveFilePath());
+    kami::DiskWriter::Deliver();
+    EXPECT_EQ(SaveLoadManager::lastFailure, SaveLoadManager::SaveFailure::Other);
+    ASSERT_EQ(LogLines().size(), 1u);
+    EXPECT_NE(LogLines()[0].find("the next save tries again"), std::string::npos) << LogLines()[0];
+
+    // The way clear, two saves in a row: the second replaces the first, the backup is the file before.
+    fs::remove_all(SaveLoadManager::SaveFilePath());
+    Put("sp.orvanta", Fixture("c-progress.bin"));
+    chapters.current = 2;
+    EXPECT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
+    chapters.current = 3;
+    EXPECT_TRUE(SaveLoadManager::SavePlayer(DataType::DudodoruzoGame, chapters));
+    const auto expected = SaveLoadManager::Serialize(*SaveLoadManager::latestData);
+    kami::DiskWriter::SetBackground(false);
+    EXPECT_EQ(SaveLoadManager::lastFailure, SaveLoadManager::SaveFailure::None);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(Get("sp.orvanta"), *expected);
+    const std::string backup = Get("sp.orvanta.bak");
+    // The first save, or the file before it when the second came while the first still waited.
+    EXPECT_NE(backup, *expected) << "the backup is an earlier record";
+    EXPECT_TRUE(SaveLoadManager::Deserialize(backup)) << "a whole one";
 }
