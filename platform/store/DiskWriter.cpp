@@ -2,9 +2,11 @@
 
 #include "platform/store/Files.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -46,6 +48,7 @@ struct State {
     std::thread thread;
     bool background = false;
     bool stop = false;
+    bool ended = false; // the thread ended by itself, idle
 
     ~State() { Stop(); }
 
@@ -57,12 +60,28 @@ struct State {
         wake.notify_all();
         if (thread.joinable()) thread.join();
         stop = false;
+        ended = false;
+    }
+
+    // With the lock held: a thread to take the queue.
+    void StartLocked() {
+        if (thread.joinable() && !ended) return;
+        if (thread.joinable()) thread.join(); // it has returned, or is about to
+        ended = false;
+        thread = std::thread([this] { Loop(); });
     }
 
     void Loop() {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "disk writer");
+#endif
         std::unique_lock guard(lock);
         for (;;) {
-            wake.wait(guard, [&] { return stop || !queue.empty(); });
+            // Idle for a while, the thread ends; the next write starts another.
+            if (!wake.wait_for(guard, std::chrono::seconds(2), [&] { return stop || !queue.empty(); })) {
+                ended = true;
+                return;
+            }
             // Ending, the thread first writes everything still waiting.
             if (queue.empty()) return;
             Job job = std::move(queue.front());
@@ -119,7 +138,7 @@ void DiskWriter::Write(fs::path path, std::string bytes, std::optional<fs::path>
                 break;
             }
             s.queue.push_back(std::move(job));
-            if (!s.thread.joinable()) s.thread = std::thread([&s] { s.Loop(); });
+            s.StartLocked();
             s.wake.notify_one();
             return;
         }

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -75,6 +77,11 @@ TEST(DiskWriter, InTheBackgroundReadsSeeTheNewestBytesAndEveryCallerHearsOnce) {
     EXPECT_EQ(heard["a"], wantA) << "every caller, in the order they wrote";
     EXPECT_EQ(heard["b"], wantB);
     EXPECT_TRUE(Leftovers(dir.path).empty());
+
+    // Idle a while, the writer's thread ends; a later write starts it again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    DiskWriter::Write(a, "again");
+    EXPECT_EQ(ReadFile(a).value_or("none"), "again");
 }
 
 TEST(DiskWriter, AFailedWriteIsToldWithItsReasonInlineAtOnceInTheBackgroundWhenDelivered) {
