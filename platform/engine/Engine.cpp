@@ -4,14 +4,17 @@
 #include "platform/engine/TypeRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 namespace kami {
 namespace {
 Engine* current = nullptr;
+std::atomic<std::uint64_t> lastStructureVersion{0};
 } // namespace
 
 Engine::Engine() : routines(time) {
+    structureVersion = ++lastStructureVersion;
     previousCurrent = current;
     current = this;
     updateList.reserve(256);
@@ -29,6 +32,11 @@ Engine::~Engine() {
     roots.clear();
     stagedRoots.clear();
     if (current == this) current = previousCurrent;
+}
+
+void Engine::MarkOrderDirty() {
+    orderDirty = true;
+    structureVersion = ++lastStructureVersion;
 }
 
 Engine* Engine::Current() {

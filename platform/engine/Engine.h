@@ -136,13 +136,12 @@ public:
     void OnActivityChanged(Node* node);
     void RefreshComponent(Component* component);
     void OnComponentAdded(Component* component);
-    void MarkOrderDirty() {
-        orderDirty = true;
-        ++structureVersion;
-    }
+    void MarkOrderDirty();
     // Changes whenever a node or component joins or leaves the world, moves in the tree or among
     // its siblings, or starts or stops being active and enabled: a system that keeps components
-    // of the world in tree order rebuilds its list when this differs from what it was.
+    // of the world in tree order rebuilds its list when this differs from what it was. Versions
+    // are never repeated within the process, by this engine or another, so a version remembered
+    // from a world that has gone never matches a live one.
     [[nodiscard]] std::uint64_t StructureVersion() const { return structureVersion; }
     // Takes a root out of the world without any lifecycle call (it is about to be re-attached).
     [[nodiscard]] std::unique_ptr<Node> DetachRoot(Node* root);

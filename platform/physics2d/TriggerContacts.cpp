@@ -22,7 +22,7 @@ bool TriggerContacts::SameTest(const std::vector<Entry>& a, const std::vector<En
 }
 
 bool TriggerContacts::Collect() {
-    const bool relisted = !listedOnce || listedVersion != engine->StructureVersion();
+    const bool relisted = listedVersion != engine->StructureVersion();
     if (relisted) {
         listed.clear();
         std::vector<Collider2D*> found;
@@ -31,7 +31,6 @@ bool TriggerContacts::Collect() {
         for (Collider2D* c : found)
             if (c->IsActiveAndEnabled()) listed.push_back(c);
         listedVersion = engine->StructureVersion();
-        listedOnce = true;
     }
     entries.clear();
     for (Collider2D* c : listed) {

@@ -60,7 +60,6 @@ private:
     // (every change that could leave a pointer here dangling changes that version).
     std::vector<Collider2D*> listed;
     std::uint64_t listedVersion = 0;
-    bool listedOnce = false;
     // What the last step tested (the boxes and flags of `listed`), and the count of contact
     // changes after it had updated the contacts.
     std::vector<Entry> tested;
