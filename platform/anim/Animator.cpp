@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace kami {
 namespace {
@@ -625,7 +626,30 @@ template <void (Animator::*Fn)(std::string_view)> void AddTextMethod(TypeInfo& i
 
 KAMI_REGISTER_TYPES {
     RegisterEnum<AnimatorUpdateMode>("Animator.UpdateMode");
-    Register<Animator>("Animator").KAMI_FIELD(controller).KAMI_FIELD(updateMode).KAMI_RUNTIME(speed);
+    Register<Animator>("Animator")
+        .KAMI_FIELD(controller)
+        .KAMI_FIELD(updateMode)
+        .KAMI_RUNTIME(speed)
+        // An event with no receiver would only be reported when its clip first plays.
+        .Check([](const Animator& a, std::vector<std::string>& problems) {
+            const Node* node = a.GetNode();
+            if (!a.controller || !node) return;
+            std::set<std::string> reported;
+            for (const AnimatorState& state : a.controller->states) {
+                if (!state.clip) continue;
+                for (const AnimationEvent& e : state.clip->events) {
+                    const TypeInfo* only = e.typeName.empty() ? nullptr : TypeRegistry::Find(e.typeName);
+                    bool received = false;
+                    for (auto& c : node->Components()) {
+                        const TypeInfo* type = c->GetTypeInfo();
+                        if (type && (!only || type->IsA(only)) && type->FindMethod(e.method)) received = true;
+                    }
+                    if (!received && reported.insert(state.clip->name + ":" + e.method).second)
+                        problems.push_back("animation event \"" + e.method + "\" of clip \"" +
+                                           state.clip->name + "\" has no receiver on the node");
+                }
+            }
+        });
     TypeInfo& info = TypeRegistry::Add("Animator", std::type_index(typeid(Animator)));
     {
         MethodInfo m;

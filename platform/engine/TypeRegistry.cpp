@@ -596,21 +596,39 @@ public:
 
 } // namespace
 
-bool InvokeMethod(Component& target, const MethodInfo& method, const Value& argument, std::string* error) {
-    if (!method.argument) {
-        method.call(TypeInfo::Storage(&target), nullptr);
-        return true;
-    }
+namespace {
+
+// The method's argument made from `argument`; null with `error` set when it does not fit.
+std::shared_ptr<void> MakeArgument(Component& target, const MethodInfo& method, const Value& argument,
+                                   std::string* error) {
     std::shared_ptr<void> storage = method.makeArg();
     CallContext ctx(target);
     if (!argument.IsNull() || method.argument->kind == TypeDesc::Kind::Ref)
         FromValue(*method.argument, storage.get(), argument, ctx);
     if (!ctx.error.empty()) {
         if (error) *error = method.name + ": " + ctx.error;
-        return false;
+        return nullptr;
     }
+    return storage;
+}
+
+} // namespace
+
+bool InvokeMethod(Component& target, const MethodInfo& method, const Value& argument, std::string* error) {
+    if (!method.argument) {
+        method.call(TypeInfo::Storage(&target), nullptr);
+        return true;
+    }
+    std::shared_ptr<void> storage = MakeArgument(target, method, argument, error);
+    if (!storage) return false;
     method.call(TypeInfo::Storage(&target), storage.get());
     return true;
+}
+
+bool ArgumentFits(Component& target, const MethodInfo& method, const Value& argument, std::string* error) {
+    // A reference names a node of the running screen, which a file checked on its own lacks.
+    if (!method.argument || method.argument->kind == TypeDesc::Kind::Ref) return true;
+    return MakeArgument(target, method, argument, error) != nullptr;
 }
 
 bool RefAccepts(const TypeDesc& d, Object* target) {

@@ -119,6 +119,10 @@ void Remap(const TypeDesc& desc, void* storage, const RemapTable& table);
 // node). Returns false, with `error` set, when the argument does not fit.
 bool InvokeMethod(Component& target, const MethodInfo& method, const Value& argument,
                   std::string* error = nullptr);
+// True when `argument` converts to the method's parameter, without calling it (a reference
+// parameter is not looked up and always fits).
+bool ArgumentFits(Component& target, const MethodInfo& method, const Value& argument,
+                  std::string* error = nullptr);
 // Checks that a resolved object fits a reference field (a node, or a component of the type).
 bool RefAccepts(const TypeDesc& desc, class Object* target);
 

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/render/FontLibrary.h"
+#include "platform/render/SoftwareTriangles.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectGeometry.h"
@@ -55,7 +56,10 @@ std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t n) {
 } // namespace
 
 struct Renderer::Impl {
-    explicit Impl(SDL_Renderer* r) : sdl(r), fonts(r) {}
+    explicit Impl(SDL_Renderer* r) : sdl(r), fonts(r) {
+        SDL_RendererInfo info{};
+        software = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
     ~Impl() {
         for (auto& [k, e] : sprites)
             Release(e);
@@ -186,6 +190,10 @@ struct Renderer::Impl {
     }
 
     SDL_Renderer* sdl;
+    bool software = false;
+    // Triangles made safe for the software rasteriser (see FitSoftwareTriangles).
+    std::vector<SDL_Vertex> fitVertices;
+    std::vector<int> fitIndices;
     FontLibrary fonts;
     std::unordered_map<const Sprite*, SpriteEntry> sprites;
     std::unordered_map<ObjectId, TextEntry, ObjectIdHash> texts;
@@ -765,10 +773,18 @@ struct Renderer::Impl {
         for (auto& b : batches) {
             if (clip && !SDL_HasIntersection(&items[static_cast<std::size_t>(b.item)].box, clip)) continue;
             switch (b.kind) {
-            case Kind::Geometry:
-                SDL_RenderGeometry(sdl, b.texture, vertices.data() + b.firstVertex, b.vertexCount,
-                                   indices.data() + b.firstIndex, b.indexCount);
+            case Kind::Geometry: {
+                const SDL_Vertex* v = vertices.data() + b.firstVertex;
+                const int* ix = indices.data() + b.firstIndex;
+                int vertexCount = b.vertexCount, indexCount = b.indexCount, tw = 0, th = 0;
+                if (software && b.texture && SDL_QueryTexture(b.texture, nullptr, nullptr, &tw, &th) == 0 &&
+                    FitSoftwareTriangles(v, vertexCount, ix, indexCount, tw, th, fitVertices, fitIndices)) {
+                    v = fitVertices.data(), vertexCount = static_cast<int>(fitVertices.size());
+                    ix = fitIndices.data(), indexCount = static_cast<int>(fitIndices.size());
+                }
+                if (indexCount > 0) SDL_RenderGeometry(sdl, b.texture, v, vertexCount, ix, indexCount);
                 break;
+            }
             case Kind::Copy:
                 SDL_SetTextureColorMod(b.texture, b.color.r, b.color.g, b.color.b);
                 SDL_SetTextureAlphaMod(b.texture, b.color.a);

@@ -7,25 +7,44 @@
 
 namespace kami {
 
-bool PersistentCall::Invoke(std::string* error) const {
+bool PersistentCall::Resolve(Component*& component, const MethodInfo*& method, std::string* error) const {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return false;
     };
+    component = nullptr;
+    method = nullptr;
     Node* node = target.Get();
     if (!node) return fail("the handler's target is gone");
     if (type == "Node" || type == "GameObject") {
-        if (method != "SetActive") return fail("a node handles only SetActive, not " + method);
+        if (this->method != "SetActive") return fail("a node handles only SetActive, not " + this->method);
         if (argument.kind != Value::Kind::Bool) return fail("SetActive needs true or false");
-        node->SetActive(argument.boolean);
         return true;
     }
-    Component* component = node->GetComponentByTypeName(type);
+    component = node->GetComponentByTypeName(type);
     if (!component) return fail(node->Path() + " has no " + type);
     const TypeInfo* info = component->GetTypeInfo() ? component->GetTypeInfo() : TypeRegistry::Find(type);
-    const MethodInfo* m = info ? info->FindMethod(method) : nullptr;
-    if (!m) return fail(type + " has no method " + method);
+    method = info ? info->FindMethod(this->method) : nullptr;
+    if (!method) return fail(type + " has no method " + this->method);
+    return true;
+}
+
+bool PersistentCall::Invoke(std::string* error) const {
+    Component* component = nullptr;
+    const MethodInfo* m = nullptr;
+    if (!Resolve(component, m, error)) return false;
+    if (!component) {
+        target.Get()->SetActive(argument.boolean);
+        return true;
+    }
     return InvokeMethod(*component, *m, argument, error);
+}
+
+bool PersistentCall::Check(std::string* error) const {
+    Component* component = nullptr;
+    const MethodInfo* m = nullptr;
+    if (!Resolve(component, m, error)) return false;
+    return !component || ArgumentFits(*component, *m, argument, error);
 }
 
 ButtonClickedEvent::ListenerId ButtonClickedEvent::AddListener(std::function<void()> listener) {

@@ -12,6 +12,8 @@
 
 namespace kami {
 
+struct MethodInfo;
+
 // A handler bound in content: call `method` of the component `type` on `target` (or, with
 // type "Node", SetActive on the node itself) with `argument`.
 struct PersistentCall {
@@ -23,6 +25,13 @@ struct PersistentCall {
     // Returns false and says why when the target, component or method is missing or the
     // argument does not fit.
     bool Invoke(std::string* error = nullptr) const;
+    // Finds what Invoke would call and checks the argument fits, without calling it.
+    bool Check(std::string* error = nullptr) const;
+
+private:
+    // The component and method the call names; false and why when either is missing. A node's
+    // own SetActive gives no component.
+    bool Resolve(Component*& component, const MethodInfo*& method, std::string* error) const;
 };
 
 // The click handlers of a button: the calls bound in content, then the listeners added in code.

@@ -60,7 +60,12 @@ KAMI_REGISTER_TYPES {
         .KAMI_FIELD(targetGraphic)
         .KAMI_FIELD(colors)
         .KAMI_FIELD(onClick)
-        .KAMI_METHOD(Press);
+        .KAMI_METHOD(Press)
+        .Check([](const Button& b, std::vector<std::string>& problems) {
+            for (const PersistentCall& call : b.onClick.calls)
+                if (std::string why; !call.Check(&why))
+                    problems.push_back("click handler " + call.type + "." + call.method + ": " + why);
+        });
 
     // Pictures are loaded once as bytes; the renderer rasterises them at the size drawn.
     if (!Assets::HasLoader(Sprite::AssetKind))

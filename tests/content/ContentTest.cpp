@@ -450,4 +450,69 @@ TEST(ContentChecker, PuzzleContentIsChecked) {
     EXPECT_EQ(out.find("/Canvas/A#ScenePuzzles: a drop target"), std::string::npos) << out;
 }
 
+// A click handler naming a method that is not there, a component the target lacks or an argument
+// of the wrong kind would only fail when the player taps the button; the checker finds it first.
+TEST(ContentChecker, ClickHandlersNameWhatTheyCall) {
+    ContentDir dir;
+    dir.Write(
+        "screens/B.yaml",
+        "nodes:\n"
+        "  - name: Canvas\n"
+        "    children:\n"
+        "      - {name: Archive, components: [{type: ArchiveScript}]}\n"
+        "      - name: Good\n"
+        "        components:\n"
+        "          - type: Button\n"
+        "            onClick: {calls: [{target: ../Archive, type: ArchiveScript, method: SwitchArchiveSets,"
+        " argument: 1}, {target: .., type: Node, method: SetActive, argument: false}]}\n"
+        "      - name: Bad\n"
+        "        components:\n"
+        "          - type: Button\n"
+        "            onClick:\n"
+        "              calls:\n"
+        "                - {target: ../Archive, type: ArchiveScript, method: SwitchArchiveSet, argument: 1}\n"
+        "                - {target: ../Archive, type: Button, method: Press}\n"
+        "                - {target: ../Archive, type: ArchiveScript, method: SwitchArchiveSets, argument: "
+        "left}\n"
+        "                - {target: .., type: Node, method: SetActive, argument: 1}\n");
+    int status = 0;
+    const std::string out = RunBinary("--check-content --content " + dir.root.string(), status);
+    EXPECT_NE(status, 0);
+    for (const char* expected : {
+             "/Canvas/Bad#Button: click handler ArchiveScript.SwitchArchiveSet: ArchiveScript has no method "
+             "SwitchArchiveSet",
+             "/Canvas/Bad#Button: click handler Button.Press: /Canvas/Archive has no Button",
+             "/Canvas/Bad#Button: click handler ArchiveScript.SwitchArchiveSets: SwitchArchiveSets:",
+             "/Canvas/Bad#Button: click handler Node.SetActive: SetActive needs true or false",
+         })
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    EXPECT_EQ(out.find("/Canvas/Good#Button"), std::string::npos) << out;
+}
+
+// An animation event that no component of the animator's node answers is found before its clip
+// plays; one that a component answers, or a typed one on that type, is not reported.
+TEST(ContentChecker, AnimationEventsHaveAReceiver) {
+    ContentDir dir;
+    dir.Write("anim/a.yaml",
+              "defaultState: S\nstates:\n  - {name: S, clip: S}\nclips:\n  S:\n    length: 1\n    events:\n"
+              "      - {time: 0, method: Press}\n"
+              "      - {time: 0.5, method: Press, type: Button}\n"
+              "      - {time: 0.5, method: Ring}\n");
+    dir.Write("screens/A.yaml",
+              "nodes:\n"
+              "  - {name: Heard, components: [{type: Button}, {type: Animator, controller: anim/a.yaml}]}\n"
+              "  - {name: Deaf, components: [{type: Animator, controller: anim/a.yaml}]}\n");
+    int status = 0;
+    const std::string out = RunBinary("--check-content --content " + dir.root.string(), status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("/Deaf#Animator: animation event \"Press\" of clip \"S\" has no receiver on the node"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("/Heard#Animator: animation event \"Ring\" of clip \"S\" has no receiver"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("/Heard#Animator: animation event \"Press\""), std::string::npos) << out;
+    EXPECT_NE(out.find("3 errors"), std::string::npos) << "Deaf's Press is told once, with Ring\n" << out;
+}
+
 } // namespace
