@@ -21,6 +21,7 @@
 #include "story/DialogueScript.h"
 #include "story/NewNotify.h"
 #include "story/ReadingPace.h"
+#include "story/SituationScript.h"
 
 #include <string_view>
 
@@ -457,6 +458,9 @@ void NewDialogueManager::ReadMonologue(const std::vector<kami::Ref<DialogueScrip
 
 bool NewDialogueManager::ScreenTapAdvances() const {
     if (!useScreenTap || !GetNode()->ActiveInHierarchy() || dialogues.empty() || typing) return false;
+    // A situation's monologue read over this dialogue (its own typing lock may have been let go
+    // by this dialogue's typewriter finishing under it) keeps the taps until it ends.
+    if (SituationScript::AnyReading()) return false;
     if (NewGameManager* gm = NewGameManager::instance.Get())
         if (NewNotify* box = gm->notifyScript.Get(); box && box->IsShown()) return false;
     // While a scene animation holds the dialogue (pauseClick), a tap is the scene's: it hides the
@@ -540,9 +544,29 @@ void NewDialogueManager::NoteShownLine() {
 }
 
 void NewDialogueManager::Update() {
+    StepAsideForSituation();
     TakeNextLine();
     ReadOn();
-    if (ScreenTapAdvances() && kami::Input::PointerPressedThisFrame()) NextDialogue();
+    // A press that reads a situation's monologue, or goes down on a situation's object (a roll to
+    // pick up, a figure to catch), is that situation's, whichever of the two updates first.
+    if (ScreenTapAdvances() && kami::Input::PointerPressedThisFrame() && !SituationScript::TakesPress())
+        NextDialogue();
+}
+
+// A situation's monologue read over a dialogue that reads on with screen taps (a secret of the
+// end scenes) takes the stage: the dialogue's bubble steps aside while it is read and comes back
+// with its line when it ends.
+void NewDialogueManager::StepAsideForSituation() {
+    const bool aside = useScreenTap && !dialogues.empty() && SituationScript::AnyReading();
+    if (aside == steppedAside) return;
+    steppedAside = aside;
+    kami::Node* bubble = dialogueAnimRect.Get();
+    if (!bubble) return;
+    // Back only if the dialogue still has its line up.
+    if (aside)
+        bubble->SetActive(false);
+    else if (!dialogues.empty())
+        bubble->SetActive(true);
 }
 
 // `typing` is shared by every presenter: one that goes away while its own typewriter or monologue

@@ -94,6 +94,9 @@ private:
     // tap would do nothing.
     bool ReadOnAsTap();
     void TakeNextLine();
+    void StepAsideForSituation();
+    // The bubble is hidden while a situation's monologue is read over this dialogue.
+    bool steppedAside = false;
     void ReadOn();
     [[nodiscard]] bool WaitsForChoice() const;
     // Fast-forward is held over a line the player had read before it was shown this time.

@@ -54,6 +54,13 @@ public:
     // The frame a tap last read a line of a monologue (or ended it): that press belongs to it.
     static inline int tapReadFrame = -1;
 
+    // Whether this frame's press belongs to a situation rather than to a dialogue that reads on
+    // with screen taps: it read (or ended) a monologue's line, a monologue is being read, or it
+    // went down on one of the shown objects of a situation that is not completed.
+    [[nodiscard]] static bool TakesPress();
+    // Whether a situation's monologue is being read now.
+    [[nodiscard]] static bool AnyReading();
+
     void EnableSituation();
     // Takes an available situation back: its objects go and it is no longer available.
     void PutAway();
@@ -66,6 +73,7 @@ public:
 
     void Start() override;
     void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
 private:
@@ -76,4 +84,8 @@ private:
     void EndReading();
     // Ends the reading after the last line and completes the situation.
     void Finish();
+    // Whether `node` lies inside one of the situation's objects that is shown now.
+    [[nodiscard]] bool HoldsShown(const kami::Node* node) const;
+    // The situations whose components are enabled, for TakesPress.
+    static inline std::vector<kami::Ref<SituationScript>> live;
 };

@@ -6,6 +6,7 @@
 #include "platform/engine/Node.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
+#include "platform/ui/EventSystem.h"
 #include "puzzles/ArchiveScript.h"
 #include "story/DialogueScript.h"
 #include "story/HintManager.h"
@@ -59,6 +60,7 @@ void SituationScript::Start() {
 }
 
 void SituationScript::OnEnable() {
+    live.emplace_back(this);
     const bool completed = IsCompleted(situationName);
     if (enableObjectsWhenEnabled && (justEnable || CheckRequirements())) {
         if (completed) return;
@@ -66,6 +68,40 @@ void SituationScript::OnEnable() {
     }
     // A situation completed on an earlier visit does not complete (nor reward) again.
     if (solveWhenEnabled && !completed) Completed();
+}
+
+void SituationScript::OnDisable() {
+    std::erase_if(live, [this](const kami::Ref<SituationScript>& r) { return !r || r.Get() == this; });
+}
+
+bool SituationScript::HoldsShown(const kami::Node* node) const {
+    for (const auto& r : goToEnableOnInit) {
+        const kami::Node* object = r.Get();
+        if (!object || !object->ActiveInHierarchy()) continue;
+        for (const kami::Node* n = node; n; n = n->Parent())
+            if (n == object) return true;
+    }
+    return false;
+}
+
+bool SituationScript::AnyReading() {
+    return std::any_of(live.begin(), live.end(), [](const kami::Ref<SituationScript>& r) {
+        const SituationScript* s = r.Get();
+        return s && s->readDialogueOnTap;
+    });
+}
+
+bool SituationScript::TakesPress() {
+    const kami::Engine* engine = kami::Engine::Current();
+    if (engine && tapReadFrame >= 0 && tapReadFrame == engine->time.frameCount) return true;
+    if (AnyReading()) return true;
+    const kami::EventSystem* events = kami::EventSystem::Current();
+    const kami::Node* pressed = events ? events->CurrentPointer().pointerPress.Get() : nullptr;
+    if (!pressed) return false;
+    return std::any_of(live.begin(), live.end(), [pressed](const kami::Ref<SituationScript>& r) {
+        const SituationScript* s = r.Get();
+        return s && !IsCompleted(s->situationName) && s->HoldsShown(pressed);
+    });
 }
 
 void SituationScript::PutAway() {

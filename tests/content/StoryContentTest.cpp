@@ -227,12 +227,7 @@ bool IsChapter(const std::string& file) {
 
 // Faults of places other work is still building, by the key their check names: reported, not
 // failed, and failed the moment they hold (so that the entry is taken out then).
-const std::set<std::string> kAwaitingOtherWork = {
-    // the end-scene groups' rewards: the roll under the sign, the tape
-    "NewClue GetToiletPaperFromSign",
-    "T_C2_FindTheSign GetToiletPaperFromSign",
-    "T_C3_DefeatTheDemon MeasuringTapeHitDemonMessWithDoll",
-};
+const std::set<std::string> kAwaitingOtherWork = {};
 
 // Checks `holds`; a fault named in kAwaitingOtherWork is only reported.
 void Expect(bool holds, const std::string& key, const std::string& message) {

@@ -1,8 +1,11 @@
 #include "tests/core/GameFixture.h"
 
 #include "core/ScnGroups.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Text.h"
 #include "services/AdManager.h"
 #include "story/SelectStoryScript.h"
+#include "story/SituationScript.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +289,49 @@ TEST(EndGroupStateMachine, EitherAnswerInTheDemonGroupLeadsToTheFight) {
         EXPECT_TRUE(f.Find("/Canvas/AdAttack")->ActiveSelf()) << yes;
         EXPECT_EQ(g.setAction, ScnGroups::SetAction::None);
         EXPECT_FALSE(f.gate().waitForPlayerInput);
+    }
+}
+
+// A secret shown in the end scenes takes the presses that are its own: the one on its object,
+// the ones that read its lines, and the one that ends them; the group's line waits meanwhile, and
+// the next press reads it on. Tapped after the group's line has typed, and while it types.
+TEST(EndGroupPresenter, ASituationsObjectAndReadingTakeThePressBeforeTheGroupsLine) {
+    for (const bool whileTyping : {false, true}) {
+        SCOPED_TRACE(whileTyping ? "tapped while the line types" : "tapped after the line has typed");
+        GroupsFixture f;
+        (void)f.engine.EnsureSystem<kami::EventSystem>();
+        f.Only({"Plain"});
+        auto& secret = *f.Get<SituationScript>("/Canvas/EndGroups/RollSecret");
+        f.Appear();
+        secret.EnableSituation();
+        ASSERT_TRUE(f.Find("/Canvas/EndGroups/Roll")->ActiveInHierarchy());
+        NewNotify& box = *f.gm().notifyScript;
+        auto monologue = [&] { return f.Get<kami::Text>("/Canvas/SecretMonologue/Bubble/Text")->text; };
+        if (whileTyping) {
+            f.Frames(2);
+            ASSERT_TRUE(NewDialogueManager::typing);
+        } else {
+            ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+        }
+        f.GameFixture::Tap("/Canvas/EndGroups/Roll");
+        EXPECT_EQ(monologue(), "Under the sign");
+        EXPECT_TRUE(secret.readDialogueOnTap);
+        f.Frames(30);
+        f.Tap();
+        EXPECT_EQ(monologue(), "A roll");
+        EXPECT_FALSE(box.IsShown()) << "the group's line waits while the secret is read";
+        EXPECT_FALSE(f.Find("/Canvas/GroupDialogue/Bubble")->ActiveSelf()) << "its bubble steps aside";
+        f.Tap();
+        EXPECT_TRUE(SituationScript::IsCompleted(S::GetToiletPaperFromSign));
+        EXPECT_FALSE(f.Find("/Canvas/EndGroups/Roll")->ActiveSelf());
+        EXPECT_FALSE(box.IsShown()) << "the press that ended the reading is the secret's too";
+        EXPECT_EQ(f.Playing(), "Start0");
+        f.Frames(1);
+        EXPECT_TRUE(f.Find("/Canvas/GroupDialogue/Bubble")->ActiveSelf()) << "and comes back";
+        ASSERT_TRUE(f.Until([] { return !NewDialogueManager::typing; }));
+        f.Tap();
+        EXPECT_TRUE(box.IsShown()) << "the next press reads the group's line on";
+        EXPECT_EQ(box.notifySource, NewNotify::Source::AskSponsor);
     }
 }
 
