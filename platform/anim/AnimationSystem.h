@@ -1,6 +1,10 @@
 #pragma once
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Object.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace kami {
 
@@ -18,7 +22,19 @@ public:
     static void Track(Animator* animator);
 
 private:
+    // An animator of the list as the world stood at `seenVersion`: reached without a look-up
+    // while it is in the world, passed over while it is outside (it cannot come in without the
+    // world's tree changing), looked up by its id otherwise.
+    struct Seen {
+        ObjectId id;
+        Animator* animator;
+        enum class Kind : unsigned char { InWorld, Outside, LookUp } kind;
+    };
+
     Engine& engine;
+    std::vector<Seen> seen;
+    std::uint64_t seenVersion = 0;
+    std::uint64_t seenListChanges = 0;
 };
 
 // Installs the animation system on `engine` (once; repeating it is harmless). The system lives

@@ -70,10 +70,9 @@ inline float Weight(const float* table, float distance) {
 
 struct Bank {
     float cutoff = 0.0f;
-    int half = 0;              // taps on each side of the position
-    int taps = 0;              // 2 × half, padded with zero weights to a multiple of 4
-    std::vector<float> mono;   // (Phases + 1) rows of `taps`
-    std::vector<float> stereo; // the same rows with every weight twice, for interleaved frames
+    int half = 0;            // taps on each side of the position
+    int taps = 0;            // 2 × half, padded with zero weights to a multiple of 4
+    std::vector<float> mono; // (Phases + 1) rows of `taps`
 };
 
 struct BankStore {
@@ -104,7 +103,6 @@ std::unique_ptr<Bank> BuildBank(int index) {
     bank->half = static_cast<int>(std::ceil(Resampler::ZeroCrossings / bank->cutoff));
     bank->taps = (2 * bank->half + 3) / 4 * 4;
     bank->mono.assign(static_cast<std::size_t>(Phases + 1) * bank->taps, 0.0f);
-    bank->stereo.assign(bank->mono.size() * 2, 0.0f);
     const float* table = Table();
     for (int j = 0; j <= Phases; ++j) {
         const double phase = static_cast<double>(j) / Phases;
@@ -115,11 +113,8 @@ std::unique_ptr<Bank> BuildBank(int index) {
             row[t] = Weight(table, static_cast<float>((phase - m) * bank->cutoff));
             sum += row[t];
         }
-        for (int t = 0; t < bank->taps; ++t) {
+        for (int t = 0; t < bank->taps; ++t)
             row[t] = static_cast<float>(row[t] / sum);
-            bank->stereo[2 * (static_cast<std::size_t>(j) * bank->taps + t)] = row[t];
-            bank->stereo[2 * (static_cast<std::size_t>(j) * bank->taps + t) + 1] = row[t];
-        }
     }
     return bank;
 }
@@ -171,12 +166,16 @@ inline void Filter(const Bank& bank, int channels, const Sample* s, int row, flo
         left = right = acc[0] + acc[1] + acc[2] + acc[3];
         return;
     }
-    const float* w0 = bank.stereo.data() + static_cast<std::size_t>(row) * 2 * taps;
-    const float* w1 = w0 + 2 * taps;
+    // Interleaved frames: each blended weight serves both samples of its frame. The lanes add
+    // up in the order they would with every weight stored twice.
+    const float* w0 = bank.mono.data() + static_cast<std::size_t>(row) * taps;
+    const float* w1 = w0 + taps;
     Float4 acc = {0, 0, 0, 0};
-    for (int t = 0; t < 2 * taps; t += 4) {
+    for (int t = 0; t < taps; t += 4) {
         const Float4 a = Load4(w0 + t);
-        acc += (a + blend * (Load4(w1 + t) - a)) * Load4(s + t);
+        const Float4 w = a + blend * (Load4(w1 + t) - a);
+        acc += __builtin_shufflevector(w, w, 0, 0, 1, 1) * Load4(s + 2 * t);
+        acc += __builtin_shufflevector(w, w, 2, 2, 3, 3) * Load4(s + 2 * t + 4);
     }
     left = acc[0] + acc[2];
     right = acc[1] + acc[3];

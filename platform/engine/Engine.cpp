@@ -4,14 +4,17 @@
 #include "platform/engine/TypeRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 namespace kami {
 namespace {
 Engine* current = nullptr;
+std::atomic<std::uint64_t> lastStructureVersion{0};
 } // namespace
 
 Engine::Engine() : routines(time) {
+    structureVersion = ++lastStructureVersion;
     previousCurrent = current;
     current = this;
     updateList.reserve(256);
@@ -29,6 +32,11 @@ Engine::~Engine() {
     roots.clear();
     stagedRoots.clear();
     if (current == this) current = previousCurrent;
+}
+
+void Engine::MarkOrderDirty() {
+    orderDirty = true;
+    structureVersion = ++lastStructureVersion;
 }
 
 Engine* Engine::Current() {
@@ -56,7 +64,7 @@ Node* Engine::AttachRoot(std::unique_ptr<Node> tree) {
     assert(raw->parent == nullptr);
     SetWorld(raw, this);
     roots.push_back(std::move(tree));
-    orderDirty = true;
+    MarkOrderDirty();
     OnActivityChanged(raw);
     return raw;
 }
@@ -66,7 +74,7 @@ std::unique_ptr<Node> Engine::DetachRoot(Node* root) {
     if (it == roots.end()) return nullptr;
     std::unique_ptr<Node> self = std::move(*it);
     roots.erase(it);
-    orderDirty = true;
+    MarkOrderDirty();
     return self;
 }
 
@@ -145,7 +153,7 @@ void Engine::Destroy(Node* node) {
         RefreshComponent(c);
     }
     destroyQueue.push_back(node->GetInstanceId());
-    orderDirty = true;
+    MarkOrderDirty();
 }
 
 void Engine::Destroy(Component* component) {
@@ -154,7 +162,7 @@ void Engine::Destroy(Component* component) {
     routines.StopAll(component->GetInstanceId());
     RefreshComponent(component);
     destroyQueue.push_back(component->GetInstanceId());
-    orderDirty = true;
+    MarkOrderDirty();
 }
 
 void Engine::Destroy(Node* node, float seconds) {
@@ -234,7 +242,7 @@ void Engine::DestroyNow(Node* node) {
         auto it = std::find_if(roots.begin(), roots.end(), [node](auto& u) { return u.get() == node; });
         if (it != roots.end()) roots.erase(it);
     }
-    orderDirty = true;
+    MarkOrderDirty();
 }
 
 void Engine::FlushDestroys() {
@@ -251,7 +259,7 @@ void Engine::FlushDestroys() {
             auto& list = comp->node->components;
             auto it = std::find_if(list.begin(), list.end(), [comp](auto& u) { return u.get() == comp; });
             if (it != list.end()) list.erase(it);
-            orderDirty = true;
+            MarkOrderDirty();
         }
     }
     destroyQueue.clear();
@@ -270,7 +278,7 @@ void Engine::RefreshComponent(Component* c) {
     const bool want = nodeActive && c->enabled && !c->destroying;
     if (want && !c->effective) {
         c->effective = true;
-        orderDirty = true;
+        MarkOrderDirty();
         if (!c->started && !c->startQueued) {
             c->startQueued = true;
             pendingStart.push_back(c->GetInstanceId());
@@ -278,13 +286,13 @@ void Engine::RefreshComponent(Component* c) {
         c->OnEnable();
     } else if (!want && c->effective) {
         c->effective = false;
-        orderDirty = true;
+        MarkOrderDirty();
         c->OnDisable();
     }
 }
 
 void Engine::OnComponentAdded(Component* c) {
-    orderDirty = true;
+    MarkOrderDirty();
     RefreshComponent(c);
 }
 
@@ -312,7 +320,7 @@ void Engine::OnActivityChanged(Node* node) {
     } walker{changed, deactivated};
     walker.Walk(node, parentActive);
     if (changed.empty()) return;
-    orderDirty = true;
+    MarkOrderDirty();
 
     std::stable_sort(changed.begin(), changed.end(),
                      [](const Component* a, const Component* b) { return a->priority < b->priority; });
@@ -503,7 +511,7 @@ bool Engine::SwitchTo(std::vector<std::unique_ptr<Node>> newRoots, const std::st
         ids.push_back(c->GetInstanceId());
     for (ObjectId id : ids)
         if (auto* c = static_cast<Component*>(ObjectTable::Resolve(id))) RefreshComponent(c);
-    orderDirty = true;
+    MarkOrderDirty();
     return true;
 }
 

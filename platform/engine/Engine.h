@@ -142,7 +142,13 @@ public:
     void OnActivityChanged(Node* node);
     void RefreshComponent(Component* component);
     void OnComponentAdded(Component* component);
-    void MarkOrderDirty() { orderDirty = true; }
+    void MarkOrderDirty();
+    // Changes whenever a node or component joins or leaves the world, moves in the tree or among
+    // its siblings, or starts or stops being active and enabled: a system that keeps components
+    // of the world in tree order rebuilds its list when this differs from what it was. Versions
+    // are never repeated within the process, by this engine or another, so a version remembered
+    // from a world that has gone never matches a live one.
+    [[nodiscard]] std::uint64_t StructureVersion() const { return structureVersion; }
     // Takes a root out of the world without any lifecycle call (it is about to be re-attached).
     [[nodiscard]] std::unique_ptr<Node> DetachRoot(Node* root);
     [[nodiscard]] std::size_t UpdateListSize() const { return updateList.size(); }
@@ -186,6 +192,7 @@ private:
     float pendingTimeScale = 1;
     double fixedAccumulator = 0;
     bool orderDirty = true;
+    std::uint64_t structureVersion = 0;
     bool shuttingDown = false;
     Engine* previousCurrent = nullptr;
 };

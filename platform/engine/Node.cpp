@@ -85,6 +85,9 @@ void Node::SetParent(Node* newParent) {
         if (it == list.end()) return;
         self = std::move(*it);
         list.erase(it);
+        // The node may be leaving the world (for a parent outside it): lists kept of the world's
+        // tree must not hold it any more.
+        if (engine) engine->MarkOrderDirty();
     } else if (engine) {
         self = engine->DetachRoot(this);
         if (!self) return;

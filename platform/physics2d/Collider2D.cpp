@@ -30,7 +30,9 @@ Collider2D::Contact* Collider2D::FindContact(const Collider2D& other) {
 }
 
 void Collider2D::AddContact(Collider2D& other) {
-    if (!FindContact(other)) contacts.push_back({Ref<Collider2D>(&other), false});
+    if (FindContact(other)) return;
+    contacts.push_back({Ref<Collider2D>(&other), false});
+    ++contactChanges;
 }
 
 bool Collider2D::RemoveContact(const Collider2D& other) {
@@ -39,6 +41,7 @@ bool Collider2D::RemoveContact(const Collider2D& other) {
     if (it == contacts.end()) return false;
     const bool announced = it->announced;
     contacts.erase(it);
+    ++contactChanges;
     return announced;
 }
 
@@ -50,6 +53,7 @@ void Collider2D::OnDisable() {
     // partners, which then find this side already gone.
     std::vector<Contact> ended = std::move(contacts);
     contacts.clear();
+    ++contactChanges;
     for (Contact& c : ended) {
         Collider2D* other = c.other.Get();
         if (!other) continue;
@@ -61,9 +65,11 @@ void Collider2D::OnDisable() {
 void Collider2D::OnDestroy() {
     // OnDisable has ended every contact by now; this only drops what a partner that vanished
     // without its hooks may have left.
+    if (contacts.empty()) return;
     for (Contact& c : contacts)
         if (Collider2D* other = c.other.Get()) other->RemoveContact(*this);
     contacts.clear();
+    ++contactChanges;
 }
 
 namespace {

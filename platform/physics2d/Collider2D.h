@@ -6,6 +6,7 @@
 #include "platform/physics2d/BoxOverlap.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     void OnDisable() final;
     void OnDestroy() final;
 
+    // Counts every change to any collider's contacts (a pair added or ended), so the contact
+    // system can tell that nothing changed them between two of its steps.
+    [[nodiscard]] static std::uint64_t ContactChanges() { return contactChanges; }
+
 private:
     friend class TriggerContacts;
 
@@ -67,6 +72,7 @@ private:
     static void Notify(Collider2D& a, Collider2D& b, bool enter);
 
     std::vector<Contact> contacts;
+    static inline std::uint64_t contactChanges = 0;
 };
 
 } // namespace kami

@@ -4,26 +4,50 @@
 #include "platform/physics2d/Collider2D.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
 namespace kami {
 
-void TriggerContacts::Collect() {
-    entries.clear();
-    std::vector<Collider2D*> found;
-    for (auto& root : engine->Roots())
-        root->GetComponentsInChildren<Collider2D>(found);
-    for (Collider2D* c : found) {
-        if (!c->IsActiveAndEnabled()) continue;
-        WorldBox box = c->GetWorldBox();
-        entries.push_back({c, c->GetInstanceId(), box, BoundsOf(box)});
+bool TriggerContacts::SameTest(const std::vector<Entry>& a, const std::vector<Entry>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].collider != b[i].collider || a[i].id != b[i].id || a[i].isTrigger != b[i].isTrigger)
+            return false;
+        // Bitwise: a box that turned NaN, or any other change, is tested again.
+        if (std::memcmp(&a[i].box, &b[i].box, sizeof(WorldBox)) != 0) return false;
     }
+    return true;
+}
+
+bool TriggerContacts::Collect() {
+    const bool relisted = listedVersion != engine->StructureVersion();
+    if (relisted) {
+        listed.clear();
+        std::vector<Collider2D*> found;
+        for (auto& root : engine->Roots())
+            root->GetComponentsInChildren<Collider2D>(found);
+        for (Collider2D* c : found)
+            if (c->IsActiveAndEnabled()) listed.push_back(c);
+        listedVersion = engine->StructureVersion();
+    }
+    entries.clear();
+    for (Collider2D* c : listed) {
+        WorldBox box = c->GetWorldBox();
+        entries.push_back({c, c->GetInstanceId(), box, BoundsOf(box), c->isTrigger});
+    }
+    if (!relisted && Collider2D::ContactChanges() == contactsAfterTest && SameTest(entries, tested)) {
+        entries.clear();
+        return false;
+    }
+    tested = entries;
+    return true;
 }
 
 bool TriggerContacts::MayTouch(const Entry& a, const Entry& b) const {
     if (a.collider->GetNode() == b.collider->GetNode()) return false;
-    if (!a.collider->isTrigger && !b.collider->isTrigger) return false;
+    if (!a.isTrigger && !b.isTrigger) return false;
     if (a.bounds.minY > b.bounds.maxY || b.bounds.minY > a.bounds.maxY) return false;
     return BoxesOverlap(a.box, b.box);
 }
@@ -48,7 +72,7 @@ void TriggerContacts::FindOverlaps() {
 }
 
 void TriggerContacts::FixedStep() {
-    Collect();
+    if (!Collect()) return;
     std::vector<Event> exits, enters;
 
     std::unordered_map<ObjectId, int, ObjectIdHash> indexOf;
@@ -101,6 +125,9 @@ void TriggerContacts::FixedStep() {
         b->AddContact(*a);
         enters.push_back({a, b});
     }
+    // The contacts now hold exactly what this step found; a later change to them (a callback
+    // below included) makes the next step test again.
+    contactsAfterTest = Collider2D::ContactChanges();
     entries.clear(); // raw pointers end here: callbacks below may change anything
 
     // Dispatch. Callbacks may disable, deactivate or destroy colliders: every event is looked

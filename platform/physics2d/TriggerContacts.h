@@ -4,6 +4,7 @@
 #include "platform/engine/Object.h"
 #include "platform/physics2d/BoxOverlap.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace kami {
@@ -13,9 +14,12 @@ class Collider2D;
 // Finds which colliders of one engine touch, in every fixed step (after FixedUpdate), and
 // sends the enter and exit callbacks of the pairs that changed once the whole step is known.
 //
-// Every step tests every active and enabled collider again, whether or not anything moved
-// (a sorted sweep over world bounds, then the box test), so contacts follow rect changes made
-// by drags, layouts and animation at the next fixed step. Steps are discrete: a box that
+// Every step tests every active and enabled collider again (a sorted sweep over world bounds,
+// then the box test), so contacts follow rect changes made by drags, layouts and animation at
+// the next fixed step. The colliders are found by a walk of the tree only when the tree changed
+// (Engine::StructureVersion), and a step in which every collider has the box and the trigger
+// flag it had in the last one, and no contact changed since, would find what that one found:
+// it ends there. Steps are discrete: a box that
 // crosses another between two steps without overlapping it at either step produces no
 // contact. At time scale 0 there are no fixed steps and so no new enters or exits; a collider
 // disabled meanwhile still ends its contacts at once (Collider2D).
@@ -35,6 +39,7 @@ private:
         ObjectId id;
         WorldBox box;
         WorldBounds bounds;
+        bool isTrigger;
     };
     struct Pair {
         int a, b; // indices into `entries`, a < b
@@ -44,11 +49,21 @@ private:
         Ref<Collider2D> a, b;
     };
 
-    void Collect();
+    // Fills `entries`; returns false when the step would find what the last one found.
+    bool Collect();
+    [[nodiscard]] static bool SameTest(const std::vector<Entry>& a, const std::vector<Entry>& b);
     void FindOverlaps();
     [[nodiscard]] bool MayTouch(const Entry& a, const Entry& b) const;
 
     Engine* engine;
+    // The active and enabled colliders in tree order, as of the tree's version `listedVersion`
+    // (every change that could leave a pointer here dangling changes that version).
+    std::vector<Collider2D*> listed;
+    std::uint64_t listedVersion = 0;
+    // What the last step tested (the boxes and flags of `listed`), and the count of contact
+    // changes after it had updated the contacts.
+    std::vector<Entry> tested;
+    std::uint64_t contactsAfterTest = 0;
     // Scratch of one step, kept to reuse its storage.
     std::vector<Entry> entries;
     std::vector<int> order;

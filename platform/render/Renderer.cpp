@@ -830,32 +830,107 @@ struct Renderer::Impl {
         }
     }
 
-    void Walk(const Node& node, const NodeFrame& f, float canvasScale) {
-        const std::size_t firstItem = items.size(), firstBatch = batches.size();
-        const std::size_t firstVertex = vertices.size(), firstIndex = indices.size();
-        const int missingBefore = missing;
+    // What a frame walks, kept as long as the world's tree is as it was (Engine::StructureVersion):
+    // the active nodes that hold an active and enabled picture or text, or lead to one, in the
+    // order of the tree, each with its parent's place in the list (-1 for a root), its drawn
+    // components and where its part of the tree ends in the list. A frame computes the nodes'
+    // frames along it and draws the components, and never reaches the nodes and components that
+    // draw nothing.
+    struct WalkedNode {
+        const Node* node;
+        int parent;
+        std::size_t firstDrawn, drawnCount;
+        std::size_t end; // one past the last entry of the node's part of the tree
+    };
+    struct Drawn {
+        const Component* component;
+        bool text;
+    };
+    std::vector<WalkedNode> walk;
+    std::vector<Drawn> walkDrawn;
+    std::vector<NodeFrame> walkFrames;
+    std::uint64_t walkVersion = 0;
+    // The parts of the tree the frame's walk is inside, with what was drawn when each began.
+    struct OpenPart {
+        std::size_t end, firstItem, firstBatch, firstVertex, firstIndex;
+        int missingBefore;
+    };
+    std::vector<OpenPart> openParts;
+
+    // Adds `node` and what is drawn under it to the walk; leaves it out when nothing is.
+    bool AddToWalk(const Node& node, int parent) {
+        const std::size_t at = walk.size();
+        walk.push_back({&node, parent, walkDrawn.size(), 0, 0});
         for (auto& c : node.Components()) {
             if (!c->IsActiveAndEnabled()) continue;
-            itemFirstBatch = batches.size();
-            currentItem = c->GetInstanceId();
-            if (auto* img = dynamic_cast<const Image*>(c.get()))
-                AddImage(*img, f);
-            else if (auto* txt = dynamic_cast<const Text*>(c.get()))
-                AddText(*txt, f, canvasScale);
-            else
-                continue;
-            EndItem(c->GetInstanceId());
+            if (dynamic_cast<const Image*>(c.get()))
+                walkDrawn.push_back({c.get(), false});
+            else if (dynamic_cast<const Text*>(c.get()))
+                walkDrawn.push_back({c.get(), true});
         }
+        walk[at].drawnCount = walkDrawn.size() - walk[at].firstDrawn;
+        bool draws = walk[at].drawnCount > 0;
         for (auto& child : node.Children())
-            if (child->ActiveInHierarchy()) Walk(*child, ChildFrame(*child, f), canvasScale);
-        // What comes into view comes whole: a part of the tree none of which was on screen, with a
-        // picture not ready yet, stays out of the frame (all of it, up to where something of it
-        // was shown) until the picture is.
-        if (missing > missingBefore && !ShownBefore(firstItem)) {
-            items.resize(firstItem);
-            batches.resize(firstBatch);
-            vertices.resize(firstVertex);
-            indices.resize(firstIndex);
+            if (child->ActiveInHierarchy()) draws = AddToWalk(*child, static_cast<int>(at)) || draws;
+        if (!draws)
+            walk.resize(at);
+        else
+            walk[at].end = walk.size();
+        return draws;
+    }
+
+    // What comes into view comes whole: a part of the tree none of which was on screen, with a
+    // picture not ready yet, stays out of the frame (all of it, up to where something of it was
+    // shown) until the picture is.
+    void ClosePart(const OpenPart& part) {
+        if (missing > part.missingBefore && !ShownBefore(part.firstItem)) {
+            items.resize(part.firstItem);
+            batches.resize(part.firstBatch);
+            vertices.resize(part.firstVertex);
+            indices.resize(part.firstIndex);
+        }
+    }
+
+    void Walk(const Engine& engine) {
+        if (walkVersion != engine.StructureVersion()) {
+            walk.clear();
+            walkDrawn.clear();
+            for (auto& root : engine.Roots())
+                if (root->ActiveInHierarchy()) AddToWalk(*root, -1);
+            walkVersion = engine.StructureVersion();
+        }
+        walkFrames.resize(walk.size());
+        openParts.clear();
+        float canvasScale = 1;
+        for (std::size_t i = 0; i < walk.size(); ++i) {
+            while (!openParts.empty() && openParts.back().end <= i) {
+                ClosePart(openParts.back());
+                openParts.pop_back();
+            }
+            const WalkedNode& w = walk[i];
+            openParts.push_back(
+                {w.end, items.size(), batches.size(), vertices.size(), indices.size(), missing});
+            if (w.parent < 0) {
+                walkFrames[i] = RootFrame(*w.node);
+                canvasScale = CanvasScale(*w.node);
+            } else {
+                walkFrames[i] = ChildFrame(*w.node, walkFrames[static_cast<std::size_t>(w.parent)]);
+            }
+            const NodeFrame& f = walkFrames[i];
+            for (std::size_t k = w.firstDrawn; k < w.firstDrawn + w.drawnCount; ++k) {
+                const Drawn& d = walkDrawn[k];
+                itemFirstBatch = batches.size();
+                currentItem = d.component->GetInstanceId();
+                if (d.text)
+                    AddText(static_cast<const Text&>(*d.component), f, canvasScale);
+                else
+                    AddImage(static_cast<const Image&>(*d.component), f);
+                EndItem(d.component->GetInstanceId());
+            }
+        }
+        while (!openParts.empty()) {
+            ClosePart(openParts.back());
+            openParts.pop_back();
         }
     }
 
@@ -886,10 +961,7 @@ struct Renderer::Impl {
         items.clear();
         screenWidth = engine.screenSize.x;
         screenHeight = engine.screenSize.y;
-        for (auto& root : engine.Roots()) {
-            if (!root->ActiveInHierarchy()) continue;
-            Walk(*root, RootFrame(*root), CanvasScale(*root));
-        }
+        Walk(engine);
         // Once the frame is walked, what it did not draw is what goes over the budget.
         if (drawsEveryFrame && rasterBytes > kRasterBudget) Trim(nullptr, frame);
         if (frame % 120 == 0) Evict();

@@ -16,7 +16,8 @@ KAMI_REGISTER_TYPES {
         .KAMI_METHOD(Hit)
         .KAMI_METHOD(Ping)
         .KAMI_METHOD(Say)
-        .KAMI_METHOD(Leave);
+        .KAMI_METHOD(Leave)
+        .KAMI_METHOD(Wipe);
     kami::Register<OtherProbe>("OtherProbe").KAMI_METHOD(Ping);
     kami::Register<Driver>("Driver");
     if (!kami::Assets::HasLoader("sprite"))

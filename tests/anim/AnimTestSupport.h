@@ -34,6 +34,11 @@ public:
         calls.push_back("Leave");
         GetNode()->SetActive(false);
     }
+    // Replaces the whole screen at once from inside a clip event (every node of it goes now).
+    void Wipe() {
+        calls.push_back("Wipe");
+        GetNode()->GetEngine()->ShowScreen("Empty");
+    }
 };
 
 // Another receiver type on the same node.

@@ -538,6 +538,55 @@ clips:
     EXPECT_EQ(probe->calls.size(), 1u);
 }
 
+// Animators animate while they are in the world, as the tree changes between frames and within
+// one: a copy made outside it waits until it is put in, one taken out may go with its new
+// parent, and a clip event that replaces the screen takes the animators after it along, unticked.
+TEST_F(AnimatorTest, AnimatorsAnimateWhileTheyAreInTheWorld) {
+    Make(kMove)->Play("Once");
+    std::unique_ptr<Node> copy = Engine::CloneDetached(*owner);
+    Node* copiedPanel = copy->Find("Panel");
+    Frames(4);
+    EXPECT_FLOAT_EQ(X(), 25);
+    EXPECT_FLOAT_EQ(copiedPanel->rect.anchoredPosition.x, 0); // outside the world
+    Node* copied = root->AddChild(std::move(copy));
+    Frames(4);
+    EXPECT_FLOAT_EQ(X(), 50);
+    EXPECT_FLOAT_EQ(copiedPanel->rect.anchoredPosition.x, 25);
+
+    auto outside = std::make_unique<Node>("Outside");
+    copied->SetParent(outside.get());
+    Frames(4);
+    EXPECT_FLOAT_EQ(X(), 75);
+    outside.reset();
+    Frames(1);
+    EXPECT_FLOAT_EQ(X(), 81.25f);
+
+    // An animator on a root that survives screen changes replaces the screen from its event;
+    // the screen's animators after it are gone before their turn.
+    engine.SetScreenBuilder(
+        [](std::string_view, std::string&) { return std::vector<std::unique_ptr<Node>>{}; });
+    Node* keep = engine.CreateRoot("Keep");
+    engine.DontDestroyOnLoad(keep);
+    auto* probe = keep->AddComponent<Probe>();
+    Make(R"(
+states: [{name: Go, clip: C}]
+clips:
+  C: {length: 1, events: [{time: 0.25, method: Wipe}]}
+)",
+         keep)
+        ->Play("Go");
+    Node* later = root->CreateChild("Later");
+    later->CreateChild("Panel");
+    Make(kMove, later)->Play("Loop");
+    Frames(2);
+    EXPECT_TRUE(probe->calls.empty());
+    Frames(3);
+    EXPECT_EQ(probe->calls, (std::vector<std::string>{"Wipe"}));
+    ASSERT_EQ(engine.Roots().size(), 1u);
+    EXPECT_EQ(engine.Roots()[0].get(), keep);
+    Frames(2);
+}
+
 TEST_F(AnimatorTest, ADisabledAnimatorFreezesAndResumes) {
     Animator* a = Make(kMove);
     a->Play("Once");

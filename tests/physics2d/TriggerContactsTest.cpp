@@ -28,6 +28,20 @@ Change TurnA(float degrees) {
 Change ScaleA(float sx, float sy) {
     return [=](Node& a, Node&) { a.rect.localScale = {sx, sy, 1}; };
 }
+// Changes of the colliders while their nodes stand still.
+Change Triggers(bool a, bool b) {
+    return [=](Node& na, Node& nb) {
+        na.GetComponent<BoxCollider2D>()->isTrigger = a;
+        nb.GetComponent<BoxCollider2D>()->isTrigger = b;
+    };
+}
+Change ColliderOfA(Vector2 size, Vector2 offset) {
+    return [=](Node& a, Node&) {
+        auto* c = a.GetComponent<BoxCollider2D>();
+        c->size = size;
+        c->offset = offset;
+    };
+}
 
 struct Move {
     const char* name;
@@ -67,6 +81,30 @@ TEST(TriggerContacts, EnterAndExitExactlyOncePerPairForEachMove) {
         // The turned box's bounds reach B's corner, the box itself does not: no contact until B
         // moves in along the diagonal.
         {"turned box is not its bounds", {95, 95}, {{TurnA(45), kNone}, {MoveB(80, 80), kEnter}}},
+        {"becoming a trigger while still",
+         {50, 0},
+         {{Triggers(false, false), kNone},
+          {kStill, kNone},
+          {Triggers(false, true), kEnter},
+          {kStill, kNone},
+          {Triggers(false, false), kExit}}},
+        {"the collider's own box changes while its node stands still",
+         {110, 0},
+         {{kStill, kNone},
+          {ColliderOfA({300, 100}, {0, 0}), kEnter},
+          {kStill, kNone},
+          {ColliderOfA({300, 100}, {-200, 0}), kExit}}},
+        // The exit is sent by the disabling itself, the enter by the next step.
+        {"disabled and enabled again in one frame",
+         {50, 0},
+         {{kStill, kEnter},
+          {kStill, kNone},
+          {[](Node& a, Node&) {
+               a.GetComponent<BoxCollider2D>()->SetEnabled(false);
+               a.GetComponent<BoxCollider2D>()->SetEnabled(true);
+           },
+           {"A exit B/BTag", "B exit A/ATag", "A enter B/BTag", "B enter A/ATag"}},
+          {kStill, kNone}}},
     };
     for (const Move& move : moves) {
         SCOPED_TRACE(move.name);
@@ -94,6 +132,30 @@ TEST(TriggerContacts, ExitsOfAStepComeBeforeItsEnters) {
     w.Step();
     EXPECT_EQ(ContactLog::Take(), (Lines{"Item exit First/FirstTag", "First exit Item/ItemTag",
                                          "Item enter Second/SecondTag", "Second enter Item/ItemTag"}));
+}
+
+// The pairs of a step go in the tree's order as it is at that step, also after a reorder or a
+// new collider in a world where nothing else changed.
+TEST(TriggerContacts, PairsFollowTheTreeAsItIsNow) {
+    ContactWorld w;
+    Node* item = w.Box("Item", {0, 0}, {50, 50});
+    w.Box("First", {-10, 0}, {100, 100}, false);
+    Node* second = w.Box("Second", {10, 0}, {100, 100}, false);
+    w.Step();
+    EXPECT_EQ(ContactLog::Take(), (Lines{"Item enter First/FirstTag", "First enter Item/ItemTag",
+                                         "Item enter Second/SecondTag", "Second enter Item/ItemTag"}));
+    w.Step();
+    second->SetSiblingIndex(0);
+    w.Step();
+    EXPECT_EQ(ContactLog::Take(), kNone);
+    item->rect.anchoredPosition = {400, 0};
+    w.Step();
+    EXPECT_EQ(ContactLog::Take(), (Lines{"Second exit Item/ItemTag", "Item exit Second/SecondTag",
+                                         "Item exit First/FirstTag", "First exit Item/ItemTag"}));
+    w.Step();
+    w.Box("Third", {400, 0}, {100, 100}, false);
+    w.Step();
+    EXPECT_EQ(ContactLog::Take(), (Lines{"Item enter Third/ThirdTag", "Third enter Item/ItemTag"}));
 }
 
 TEST(TriggerContacts, APairNeedsATriggerAndTwoNodes) {

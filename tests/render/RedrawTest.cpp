@@ -109,6 +109,18 @@ struct SmallScreen {
         return Difference(Pixels(shown.Surface()), Pixels(reference.Surface()), kWidth);
     }
 
+    // The frame as the window draws it, against the same world drawn by a renderer that has
+    // never seen it before; empty when they agree.
+    std::string FrameAgainstANewRenderer() {
+        Renderer& r = shown.GetRenderer();
+        r.Prepare(engine);
+        r.DrawChanges();
+        OffscreenRenderer fresh(kWidth, kHeight);
+        if (!fresh.Ok()) return "no renderer: " + fresh.Error();
+        fresh.GetRenderer().DrawFrame(engine);
+        return Difference(Pixels(shown.Surface()), Pixels(fresh.Surface()), kWidth);
+    }
+
     static constexpr int kWidth = 320, kHeight = 400;
     Engine engine;
     OffscreenRenderer shown, reference;
@@ -248,6 +260,67 @@ TEST(Redraw, PicturesRasterisedInTheBackgroundComeWholeAndEndTheSame) {
     s.picture->GetComponent<Image>()->sprite = third;
     EXPECT_EQ(now(), "") << "the new picture in the same frame";
     EXPECT_EQ(shown.Stats().picturesMissing, 0);
+}
+
+// A renderer that has drawn a world before draws what the world holds now, after every kind of
+// change to the tree: what is drawn, and in which order, follows the nodes and components as
+// they are, also where a part of the tree drew nothing until then.
+TEST(Redraw, ChangesOfTheTreeAreDrawnAsANewRendererDrawsThem) {
+    struct Case {
+        const char* what;
+        std::function<void(SmallScreen&)> change;
+    };
+    const Case cases[] = {
+        {"a picture is disabled", [](SmallScreen& s) { s.card->GetComponent<Image>()->SetEnabled(false); }},
+        {"and enabled again", [](SmallScreen& s) { s.card->GetComponent<Image>()->SetEnabled(true); }},
+        {"an empty group gets a panel",
+         [](SmallScreen& s) {
+             Node* group = s.canvas->CreateChild("Group");
+             s.engine.Step(0.0);
+             s.FrameAgainstANewRenderer();
+             Node* inside = group->CreateChild("Inside");
+             inside->rect.sizeDelta = {80, 60};
+             inside->AddComponent<Image>()->color = {0.2f, 0.7f, 0.3f, 1};
+         }},
+        {"the group goes", [](SmallScreen& s) { s.canvas->Find("Group")->SetActive(false); }},
+        {"and comes back", [](SmallScreen& s) { s.canvas->Find("Group")->SetActive(true); }},
+        {"the group's panel moves under the card",
+         [](SmallScreen& s) { s.canvas->Find("Group/Inside")->SetParent(s.card); }},
+        {"a text joins a panel",
+         [](SmallScreen& s) {
+             auto* t = s.card->AddComponent<Text>();
+             t->text = "hi";
+             t->fontSize = 20;
+             t->color = {1, 1, 1, 1};
+         }},
+        {"the card goes under the background", [](SmallScreen& s) { s.card->SetAsFirstSibling(); }},
+        {"the veil is destroyed",
+         [](SmallScreen& s) {
+             s.engine.Destroy(s.veil);
+             s.engine.Step(0.0);
+         }},
+        {"the label's text is destroyed",
+         [](SmallScreen& s) {
+             s.engine.Destroy(s.label);
+             s.engine.Step(0.0);
+         }},
+        {"a second canvas over the first",
+         [](SmallScreen& s) {
+             Node* top = s.engine.CreateRoot("Top");
+             top->AddComponent<Canvas>();
+             Node* n = top->CreateChild("Band");
+             n->rect.sizeDelta = {300, 30};
+             n->AddComponent<Image>()->color = {0.9f, 0.1f, 0.5f, 1};
+         }},
+    };
+    SmallScreen s;
+    ASSERT_TRUE(s.shown.Ok());
+    s.picture->SetActive(false); // a picture's rasters depend on what the renderer drew before
+    ASSERT_EQ(s.FrameAgainstANewRenderer(), "") << "the first frame";
+    for (const Case& c : cases) {
+        c.change(s);
+        EXPECT_EQ(s.FrameAgainstANewRenderer(), "") << c.what;
+    }
 }
 
 // The window with game time in fixed steps, so the comparisons may take as long as they take.
