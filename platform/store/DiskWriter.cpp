@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <pthread.h>
@@ -120,6 +121,19 @@ void DeliverAll(std::vector<Finished> now) {
 }
 
 } // namespace
+
+bool ReportRetriedWrite(const WriteResult& result, std::string& failure, const char* what) {
+    if (result.ok) {
+        if (!failure.empty()) std::fprintf(stderr, "%s saved again\n", what);
+        failure.clear();
+        return true;
+    }
+    if (result.error != failure) {
+        std::fprintf(stderr, "%s not saved (retried until saved): %s\n", what, result.error.c_str());
+        failure = result.error;
+    }
+    return false;
+}
 
 void DiskWriter::Write(fs::path path, std::string bytes, std::optional<fs::path> backup, Done done) {
     State& s = Writer();

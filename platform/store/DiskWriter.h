@@ -14,6 +14,11 @@ struct WriteResult {
     int errorNumber = 0;
 };
 
+// For a file written again each frame until it is saved (the preferences, the read lines): reports
+// a failure once for each reason, and the recovery after one, on the standard error as `what`.
+// Returns whether the write succeeded; `failure` keeps the reason last reported.
+bool ReportRetriedWrite(const WriteResult& result, std::string& failure, const char* what);
+
 // Replaces files the way WriteFileAtomic does (temporary file, flush, rename, directory flush,
 // backup link), on a thread of its own when the game plays in a window, so that a slow disk never
 // holds a frame up. Writes happen in the order they were asked for; a newer write of a path

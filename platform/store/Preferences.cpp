@@ -4,7 +4,6 @@
 #include "platform/store/Files.h"
 
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 namespace kami {
@@ -89,18 +88,7 @@ void Preferences::Save() {
     p.dirty = false;
     DiskWriter::Write(FilePath(), std::move(text), std::nullopt, [](const WriteResult& result) {
         auto& now = Instance();
-        if (result.ok) {
-            if (!now.failure.empty()) std::fprintf(stderr, "preferences saved again\n");
-            now.failure.clear();
-            return;
-        }
-        now.dirty = true;
-        if (result.error != now.failure) {
-            // Retried every frame while it fails; said once, and again only if the reason changes.
-            std::fprintf(stderr, "preferences not saved (retried until they are): %s\n",
-                         result.error.c_str());
-            now.failure = result.error;
-        }
+        if (!ReportRetriedWrite(result, now.failure, "preferences")) now.dirty = true;
     });
 }
 

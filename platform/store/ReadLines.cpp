@@ -125,18 +125,10 @@ void ReadLines::Save() {
     auto& r = Instance();
     if (!r.dirty) return;
     r.dirty = false;
+    // Written by the disk writer; a failed write marks them unsaved again, and the next Save retries.
     DiskWriter::Write(FilePath(), Encode(r.hashes), std::nullopt, [](const WriteResult& result) {
         auto& now = Instance();
-        if (result.ok) {
-            now.failure.clear();
-            return;
-        }
-        now.dirty = true;
-        if (result.error != now.failure) {
-            std::fprintf(stderr, "the record of read lines was not saved (retried until it is): %s\n",
-                         result.error.c_str());
-            now.failure = result.error;
-        }
+        if (!ReportRetriedWrite(result, now.failure, "the record of read lines")) now.dirty = true;
     });
 }
 

@@ -6,6 +6,8 @@
 #include "platform/store/Preferences.h"
 #include "platform/store/ReadLines.h"
 
+#include "tests/engine/StoreDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -22,21 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/kamishibai-writer-XXXXXX";
-        path = ::mkdtemp(tmpl);
-        PersistentData::SetDirectory(path);
-        Preferences::Reload();
-        ReadLines::Reload();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 // The writer in the background for one test; off again (everything written) at its end.
 struct InTheBackground {
     InTheBackground() { DiskWriter::SetBackground(true); }
@@ -52,7 +39,7 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
 }
 
 TEST(DiskWriter, InTheBackgroundReadsSeeTheNewestBytesAndEveryCallerHearsOnce) {
-    TempDir dir;
+    StoreDir dir;
     InTheBackground background;
     const fs::path a = dir.path / "a.txt", b = dir.path / "b.txt";
     std::map<std::string, std::vector<int>> heard;
@@ -87,7 +74,7 @@ TEST(DiskWriter, InTheBackgroundReadsSeeTheNewestBytesAndEveryCallerHearsOnce) {
 TEST(DiskWriter, AFailedWriteIsToldWithItsReasonInlineAtOnceInTheBackgroundWhenDelivered) {
     for (const bool inBackground : {false, true}) {
         SCOPED_TRACE(inBackground ? "in the background" : "inline");
-        TempDir dir;
+        StoreDir dir;
         DiskWriter::SetBackground(inBackground);
         const fs::path nowhere = dir.path / "missing" / "file.txt";
         std::optional<WriteResult> heard;
@@ -105,7 +92,7 @@ TEST(DiskWriter, AFailedWriteIsToldWithItsReasonInlineAtOnceInTheBackgroundWhenD
 }
 
 TEST(DiskWriter, EndingTheBackgroundWritesWhatWaitsWithItsBackup) {
-    TempDir dir;
+    StoreDir dir;
     const fs::path file = dir.path / "record", backup = dir.path / "record.bak";
     int heard = 0;
     DiskWriter::SetBackground(true);
@@ -126,7 +113,7 @@ TEST(DiskWriter, EndingTheBackgroundWritesWhatWaitsWithItsBackup) {
 }
 
 TEST(DiskWriter, PreferencesAndReadLinesSavedInTheBackgroundLoadAgainAtOnce) {
-    TempDir dir;
+    StoreDir dir;
     InTheBackground background;
     Preferences::SetInt("Language", 2);
     Preferences::Save();

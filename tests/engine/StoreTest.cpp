@@ -6,6 +6,8 @@
 #include "platform/store/Preferences.h"
 #include "platform/store/ReadLines.h"
 
+#include "tests/engine/StoreDir.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -19,23 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/kamishibai-test-XXXXXX";
-        path = ::mkdtemp(tmpl);
-        PersistentData::SetDirectory(path);
-        Preferences::Reload();
-        ReadLines::Reload();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 TEST(Preferences, SurviveARestartAndReturnDefaultsForMissingKeys) {
-    TempDir dir;
+    StoreDir dir;
     EXPECT_FALSE(Preferences::HasKey("Language"));
     EXPECT_EQ(Preferences::GetInt("Language"), 0);
     EXPECT_EQ(Preferences::GetInt("Language", 2), 2);
@@ -53,7 +40,7 @@ TEST(Preferences, SurviveARestartAndReturnDefaultsForMissingKeys) {
 }
 
 TEST(Preferences, AFileIsNeverLeftHalfWritten) {
-    TempDir dir;
+    StoreDir dir;
     // A child process rewrites fifty keys over and over and is killed at some moment; whatever
     // the moment, the file holds one whole generation of values.
     for (int round = 0; round < 5; ++round) {
@@ -81,7 +68,7 @@ TEST(Preferences, AFileIsNeverLeftHalfWritten) {
 
 // The app writes what changed at the end of the frame; an engine on its own never touches the file.
 TEST(Preferences, AreWrittenAtTheEndOfTheAppsFrameAndNotByTheEngine) {
-    TempDir dir;
+    StoreDir dir;
     {
         Engine bare;
         Preferences::SetInt("volume", 3);
@@ -102,7 +89,7 @@ TEST(Preferences, AreWrittenAtTheEndOfTheAppsFrameAndNotByTheEngine) {
 
 // The lines read survive a restart; the file stays small (a line costs its 8-byte hash).
 TEST(ReadLines, SurviveARestartCompactly) {
-    TempDir dir;
+    StoreDir dir;
     EXPECT_FALSE(ReadLines::Has("/Canvas/Chapter1/Scn1/Line#0"));
     for (int i = 0; i < 500; ++i)
         ReadLines::Mark("/Canvas/Chapter1/Scn1/Line#" + std::to_string(i));
@@ -137,7 +124,7 @@ TEST(ReadLines, ADamagedFileIsAnEmptyRecordAndIsReplaced) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        StoreDir dir;
         ASSERT_TRUE(WriteFileAtomic(ReadLines::FilePath(), c.bytes));
         ASSERT_TRUE(WriteFileAtomic(dir.path / "sp.orvanta", "the save"));
         Preferences::SetInt("Language", 2);
@@ -176,7 +163,7 @@ TEST(Input, AnOwnerHasFreshInputAndGivesTheOuterOneBack) {
     EXPECT_EQ(Input::PointerPosition(), (Vector2{10, 20}));
     EXPECT_FALSE(Input::BackPressedThisFrame());
     {
-        TempDir dir;
+        StoreDir dir;
         AppOptions options;
         options.headless = true;
         App app(options);
@@ -190,7 +177,7 @@ TEST(Input, AnOwnerHasFreshInputAndGivesTheOuterOneBack) {
 }
 
 TEST(Files, AtomicWriteKeepsABackupOfThePreviousFile) {
-    TempDir dir;
+    StoreDir dir;
     fs::path file = dir.path / "data.bin";
     fs::path backup = dir.path / "data.bin.bak";
     ASSERT_TRUE(WriteFileAtomic(file, "first", nullptr, &backup));
