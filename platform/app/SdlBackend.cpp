@@ -23,6 +23,11 @@ namespace kami {
 namespace {
 
 constexpr double kFramePeriod = 1.0 / 60.0;
+// Once nothing has been drawn anew, no event has come and no picture is awaited for this many
+// frames, the game is waiting for the player: frames come at half the rate, and the wait between
+// them ends as soon as an event arrives, so a tap is handled at once.
+constexpr int kQuietFramesBeforeIdle = 30;
+constexpr double kIdleFramePeriod = 1.0 / 30.0;
 constexpr int kReferenceWidth = 1080, kReferenceHeight = 1920;
 
 void ParseSize(const std::string& text, int& w, int& h) {
@@ -149,6 +154,7 @@ bool SdlBackend::PumpEvents(Engine& e) {
     SDL_Event ev;
     bool keepRunning = true;
     while (SDL_PollEvent(&ev)) {
+        quietFrames = 0;
         if (devGui && devGui->ProcessEvent(ev)) continue;
         switch (ev.type) {
         case SDL_QUIT:
@@ -312,6 +318,7 @@ void SdlBackend::Present(Engine& world) {
     const bool prepared = renderer && renderer->Prepare(world);
     world.picturesPending = renderer ? renderer->Stats().picturesMissing : 0;
     presentedLast = false;
+    ++quietFrames;
     // Nothing of a new screen is shown before its pictures are ready: until they are (for half
     // a second at most) the window keeps what it showed, so the game's first frame leaves it
     // blank a little longer. Later, what comes into view waits for its pictures (see Renderer).
@@ -326,6 +333,7 @@ void SdlBackend::Present(Engine& world) {
         dirty = true;
     }
     const bool changed = prepared || dirty || panels;
+    if (changed || world.picturesPending > 0) quietFrames = 0;
     if (changed && renderer) {
         SDL_Rect area{areaX, areaY, areaW, areaH};
         if (software && !dirty && !panels) {
@@ -368,10 +376,25 @@ void SdlBackend::Present(Engine& world) {
 
 double SdlBackend::WaitForNextFrame() {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    // Vsync paces presented frames; every other frame sleeps out the rest of its 60th of a second.
+    // Vsync paces presented frames; every other frame sleeps out the rest of its 60th of a second,
+    // or of its 30th while the game waits for the player.
     if (!(vsync && presentedLast)) {
-        double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
-        if (elapsed < kFramePeriod) SDL_Delay(static_cast<Uint32>((kFramePeriod - elapsed) * 1000.0));
+        const bool idle = quietFrames >= kQuietFramesBeforeIdle;
+        const double period = idle ? kIdleFramePeriod : kFramePeriod;
+        const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
+        if (elapsed < period) {
+            const auto ms = static_cast<Uint32>((period - elapsed) * 1000.0);
+            // SDL waits on the window system's connection for an event unless a joystick is
+            // attached, when it would poll every millisecond instead: then it simply sleeps.
+            if (idle && SDL_NumJoysticks() <= 0) {
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)); // leaves the event queued
+                // The wait leaves its end-of-poll marker ahead of what came meanwhile; the next
+                // poll would stop at it and leave the event to the frame after.
+                SDL_FlushEvent(SDL_POLLSENTINEL);
+            } else {
+                SDL_Delay(ms);
+            }
+        }
     }
     std::uint64_t now = SDL_GetPerformanceCounter();
     double dt = static_cast<double>(now - lastTick) / freq;

@@ -83,6 +83,7 @@ private:
     float pixelsPerPoint = 1;
     bool dirty = true;
     bool presentedLast = false; // the last Present showed a new picture (vsync then paces the wait)
+    int quietFrames = 0;        // frames in a row with nothing new drawn, no event, no picture awaited
     int fingersDown = 0;
     int fingersPressedThisPump = 0;
     std::int64_t primaryFinger = -1;

@@ -15,10 +15,12 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace kami;
 
@@ -177,6 +179,31 @@ TEST_F(Window, OpensShowsTheFixtureScreenTakesTapsAndSleepsWhenNothingChanges) {
     frame();
     frame();
     EXPECT_EQ(clicks, 1);
+
+    // Left alone, the game waits for the player at half the frame rate; a press that comes
+    // during that longer wait ends it and is handled by the very next frame.
+    for (int i = 0; i < 30; ++i) // the button's tint settles
+        frame();
+    presented = backend.PresentedFrames();
+    for (int i = 0; i < 35; ++i)
+        frame();
+    EXPECT_EQ(backend.PresentedFrames(), presented);
+    std::thread presser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SDL_Event down{};
+        down.type = SDL_MOUSEBUTTONDOWN;
+        down.button.button = SDL_BUTTON_LEFT;
+        down.button.x = 270;
+        down.button.y = 960 - 85;
+        SDL_PushEvent(&down);
+    });
+    frame();
+    presser.join();
+    EXPECT_TRUE(Input::PointerPressedThisFrame());
+    ev.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&ev);
+    frame();
+    EXPECT_EQ(clicks, 2);
 
     // Escape is the back key.
     SDL_Event key{};
