@@ -131,13 +131,15 @@ void MixStreamedMusic(benchmark::State& state) {
     }
     source.SetClip(clip);
     source.SetLoop(true);
+    source.SetPitch(static_cast<float>(state.range(0)));
     source.Play();
     std::vector<float> block(DeviceBlock * Mixer::Channels);
     for (auto _ : state)
         for (int i = 0; i < 48000 / DeviceBlock; ++i)
             mixer.Mix(block);
 }
-BENCHMARK(MixStreamedMusic)->Unit(benchmark::kMillisecond);
+// Pitch 2 is how the game plays its music.
+BENCHMARK(MixStreamedMusic)->ArgName("pitch")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kami

@@ -1,5 +1,6 @@
 #include "platform/app/SdlBackend.h"
 
+#include "platform/app/EventWait.h"
 #include "platform/app/ProcessStats.h"
 #include "platform/app/SdlInput.h"
 #include "platform/app/WindowPlacement.h"
@@ -119,6 +120,7 @@ bool SdlBackend::Open(Engine& e) {
     // A large picture takes longer to rasterise than a frame lasts; the frame loop does not wait for it.
     renderer->SetRasterInBackground(true);
     devGui = std::make_unique<DevGui>(*renderer, window);
+    eventWait = std::make_unique<EventWait>(window);
     UpdateGameArea(e);
     lastTick = frameStart = SDL_GetPerformanceCounter();
     return true;
@@ -384,16 +386,11 @@ double SdlBackend::WaitForNextFrame() {
         const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
         if (elapsed < period) {
             const auto ms = static_cast<Uint32>((period - elapsed) * 1000.0);
-            // SDL waits on the window system's connection for an event unless a joystick is
-            // attached, when it would poll every millisecond instead: then it simply sleeps.
-            if (idle && SDL_NumJoysticks() <= 0) {
-                SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)); // leaves the event queued
-                // The wait leaves its end-of-poll marker ahead of what came meanwhile; the next
-                // poll would stop at it and leave the event to the frame after.
-                SDL_FlushEvent(SDL_POLLSENTINEL);
-            } else {
+            // An attached joystick is only heard by pumping SDL's events: then it simply sleeps.
+            if (idle && eventWait && SDL_NumJoysticks() <= 0)
+                eventWait->Wait(static_cast<int>(ms));
+            else
                 SDL_Delay(ms);
-            }
         }
     }
     std::uint64_t now = SDL_GetPerformanceCounter();
@@ -471,6 +468,7 @@ bool SdlBackend::SaveWindowPicture(const std::string& file, std::string& error) 
 }
 
 void SdlBackend::Close() {
+    eventWait.reset();
     devGui.reset();
     desktopInput.reset();
     renderer.reset();

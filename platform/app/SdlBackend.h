@@ -20,6 +20,7 @@ namespace kami {
 
 class Renderer;
 class DevGui;
+class EventWait;
 class SdlInput;
 
 // The desktop (and later Android) window: SDL2, portrait, resizable. The game's area keeps at
@@ -68,6 +69,7 @@ private:
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<DevGui> devGui;
+    std::unique_ptr<EventWait> eventWait;
     std::unique_ptr<SdlInput> desktopInput;
     WindowPlacement placement;
     bool fullscreen = false;

@@ -181,7 +181,7 @@ TEST_F(Window, OpensShowsTheFixtureScreenTakesTapsAndSleepsWhenNothingChanges) {
     EXPECT_EQ(clicks, 1);
 
     // Left alone, the game waits for the player at half the frame rate; a press that comes
-    // during that longer wait ends it and is handled by the very next frame.
+    // during that longer wait is handled by the very next frame.
     for (int i = 0; i < 30; ++i) // the button's tint settles
         frame();
     presented = backend.PresentedFrames();
