@@ -80,6 +80,38 @@ Graphic* EventSystem::Raycast(Vector2 p) const {
     return best;
 }
 
+namespace {
+
+// Whether a plain fill at least half opaque is drawn over `p` after `target` (which, with its
+// children, it skips): a fade over the screen, say.
+void CoverTree(const Node& node, const NodeFrame& frame, Vector2 p, const Node& target, bool& passed,
+               bool& covered) {
+    if (!node.ActiveInHierarchy() || covered) return;
+    if (&node == &target) {
+        passed = true;
+        return;
+    }
+    if (passed && FrameContains(frame, p))
+        for (auto& c : node.Components())
+            if (auto* image = dynamic_cast<Image*>(c.get());
+                image && !image->sprite && image->IsActiveAndEnabled() && image->DrawColor().a >= 0.5f)
+                covered = true;
+    for (auto& child : node.Children())
+        if (child->ActiveSelf()) CoverTree(*child, ChildFrame(*child, frame), p, target, passed, covered);
+}
+
+} // namespace
+
+bool EventSystem::UnderAFill(const Node& node) const {
+    const auto corners = WorldCorners(node);
+    const Vector2 p = (corners[0] + corners[2]) * 0.5f;
+    bool passed = false, covered = false;
+    for (auto& root : engine.Roots())
+        if (root->ActiveSelf() && root.get() != ring.Get())
+            CoverTree(*root, RootFrame(*root), p, node, passed, covered);
+    return covered;
+}
+
 bool EventSystem::AcceptsTap(const Node& node) const {
     if (!node.ActiveInHierarchy() || !HandlerOn<IPointerClickHandler>(node)) return false;
     if (auto* button = node.GetComponent<Button>(); button && !button->IsInteractable()) return false;
@@ -280,6 +312,8 @@ Node* EventSystem::Nearest(const std::vector<Node*>& set, Node* from, NavDirecti
 
 void EventSystem::PlaceRing() {
     Node* target = FocusShown() ? focused.Get() : nullptr;
+    // Under a fade the focus stays, but its ring is not drawn over the fade around what it hides.
+    if (target && UnderAFill(*target)) target = nullptr;
     Node* r = ring.Get();
     if (!target) {
         if (r && r->ActiveSelf()) r->SetActive(false);

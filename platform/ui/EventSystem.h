@@ -67,6 +67,8 @@ private:
     void ProcessFocus();
     bool Carry(NavDirection nav, bool submit);
     [[nodiscard]] bool Reachable(const Node& node) const;
+    // A plain fill at least half opaque is drawn over the node's centre (a fade over the screen).
+    [[nodiscard]] bool UnderAFill(const Node& node) const;
     void LoseFocus();
     [[nodiscard]] static Node* Closest(const std::vector<Node*>& set, Vector2 point);
     void PlaceRing();

@@ -220,6 +220,24 @@ TEST_F(Focus, TheRingShowsAfterAKeyAroundTheFocusAndHidesOnATouch) {
     EXPECT_NE(screen.At(29, 100), orange) << "none around A";
     EXPECT_EQ(screen.At(100, 100), ground);
 
+    // A fade over the screen (a plain fill that takes no taps) hides the ring while it is at
+    // least half opaque; the focus stays, and the ring comes back as the fade goes.
+    Node* fade = screen.AddImage(screen.root, "Fade", {1, 1, 1, 0});
+    fade->rect.anchorMin = {0, 0};
+    fade->rect.anchorMax = {1, 1};
+    auto* white = fade->GetComponent<Image>();
+    white->raycastTarget = false;
+    for (const auto& [alpha, ringShown] :
+         {std::pair{0.3f, true}, {0.5f, false}, {1.0f, false}, {0.2f, true}}) {
+        white->color = {1, 1, 1, alpha};
+        Step();
+        screen.Render();
+        EXPECT_EQ(FocusedName(), "B") << alpha;
+        EXPECT_EQ(screen.At(129, 100) == orange, ringShown) << "fade at alpha " << alpha;
+    }
+    fade->SetActive(false);
+    Step();
+
     Input::FeedPointerDown({100, 20});
     Step();
     Input::FeedPointerUp({100, 20});
