@@ -381,7 +381,9 @@ double SdlBackend::WaitForNextFrame() {
     // Vsync paces presented frames; every other frame sleeps out the rest of its 60th of a second,
     // or of its 30th while the game waits for the player.
     if (!(vsync && presentedLast)) {
-        const bool idle = quietFrames >= kQuietFramesBeforeIdle;
+        // A recording steps each frame by the fixed frame time: its frames keep the full rate so
+        // that its game time keeps pace with the player's.
+        const bool idle = quietFrames >= kQuietFramesBeforeIdle && options.record.empty();
         const double period = idle ? kIdleFramePeriod : kFramePeriod;
         const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
         if (elapsed < period) {
