@@ -188,13 +188,10 @@ TEST_F(Window, OpensShowsTheFixtureScreenTakesTapsAndSleepsWhenNothingChanges) {
     for (int i = 0; i < 35; ++i)
         frame();
     EXPECT_EQ(backend.PresentedFrames(), presented);
-    std::thread presser([] {
+    SDL_Event down = ev;
+    down.type = SDL_MOUSEBUTTONDOWN;
+    std::thread presser([down]() mutable {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        SDL_Event down{};
-        down.type = SDL_MOUSEBUTTONDOWN;
-        down.button.button = SDL_BUTTON_LEFT;
-        down.button.x = 270;
-        down.button.y = 960 - 85;
         SDL_PushEvent(&down);
     });
     frame();
