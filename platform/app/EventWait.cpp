@@ -28,7 +28,7 @@ void EventWait::Wait(int milliseconds) const {
     if (connection >= 0) {
         // Events the library has read from the socket but SDL has not taken yet do not wake a
         // poll; they are the next frame's at once.
-        if (QLength(static_cast<Display*>(const_cast<void*>(display))) > 0) return;
+        if (QLength(static_cast<Display*>(display)) > 0) return;
         pollfd socket{connection, POLLIN, 0};
         (void)poll(&socket, 1, milliseconds);
         return;

@@ -14,8 +14,8 @@ public:
     void Wait(int milliseconds) const;
 
 private:
-    int connection = -1;           // the window system's socket, where it can be waited on
-    const void* display = nullptr; // its client library's connection, for what it has read already
+    int connection = -1;     // the window system's socket, where it can be waited on
+    void* display = nullptr; // its client library's connection, for what it has read already
 };
 
 } // namespace kami

@@ -320,7 +320,7 @@ void SdlBackend::Present(Engine& world) {
     const bool prepared = renderer && renderer->Prepare(world);
     world.picturesPending = renderer ? renderer->Stats().picturesMissing : 0;
     presentedLast = false;
-    ++quietFrames;
+    quietFrames = world.picturesPending > 0 ? 0 : quietFrames + 1;
     // Nothing of a new screen is shown before its pictures are ready: until they are (for half
     // a second at most) the window keeps what it showed, so the game's first frame leaves it
     // blank a little longer. Later, what comes into view waits for its pictures (see Renderer).
@@ -335,7 +335,7 @@ void SdlBackend::Present(Engine& world) {
         dirty = true;
     }
     const bool changed = prepared || dirty || panels;
-    if (changed || world.picturesPending > 0) quietFrames = 0;
+    if (changed) quietFrames = 0;
     if (changed && renderer) {
         SDL_Rect area{areaX, areaY, areaW, areaH};
         if (software && !dirty && !panels) {

@@ -194,12 +194,6 @@ void DiskWriter::SetBackground(bool on) {
     Deliver();
 }
 
-bool DiskWriter::Background() {
-    State& s = Writer();
-    std::lock_guard guard(s.lock);
-    return s.background;
-}
-
 void DiskWriter::Deliver() {
     State& s = Writer();
     std::vector<Finished> now;

@@ -42,7 +42,6 @@ public:
     // On: writes go to the writer thread. Off: everything pending is written and delivered, the
     // thread ends, and later writes run inline.
     static void SetBackground(bool on);
-    [[nodiscard]] static bool Background();
     // Runs the `done` of the writes finished since the last call (main thread).
     static void Deliver();
 };

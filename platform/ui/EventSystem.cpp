@@ -58,6 +58,24 @@ void RaycastTree(const Node& node, const NodeFrame& frame, Vector2 p, Graphic*& 
         if (child->ActiveSelf()) RaycastTree(*child, ChildFrame(*child, frame), p, best);
 }
 
+// Whether a plain fill at least half opaque is drawn over `p` after `target` (which, with its
+// children, it skips): a fade over the screen, say.
+void CoverTree(const Node& node, const NodeFrame& frame, Vector2 p, const Node& target, bool& passed,
+               bool& covered) {
+    if (!node.ActiveInHierarchy() || covered) return;
+    if (&node == &target) {
+        passed = true;
+        return;
+    }
+    if (passed && FrameContains(frame, p))
+        for (auto& c : node.Components())
+            if (auto* image = dynamic_cast<Image*>(c.get());
+                image && !image->sprite && image->IsActiveAndEnabled() && image->DrawColor().a >= 0.5f)
+                covered = true;
+    for (auto& child : node.Children())
+        if (child->ActiveSelf()) CoverTree(*child, ChildFrame(*child, frame), p, target, passed, covered);
+}
+
 } // namespace
 
 EventSystem::EventSystem(Engine& e) : engine(e) {
@@ -79,28 +97,6 @@ Graphic* EventSystem::Raycast(Vector2 p) const {
         if (root->ActiveSelf()) RaycastTree(*root, RootFrame(*root), p, best);
     return best;
 }
-
-namespace {
-
-// Whether a plain fill at least half opaque is drawn over `p` after `target` (which, with its
-// children, it skips): a fade over the screen, say.
-void CoverTree(const Node& node, const NodeFrame& frame, Vector2 p, const Node& target, bool& passed,
-               bool& covered) {
-    if (!node.ActiveInHierarchy() || covered) return;
-    if (&node == &target) {
-        passed = true;
-        return;
-    }
-    if (passed && FrameContains(frame, p))
-        for (auto& c : node.Components())
-            if (auto* image = dynamic_cast<Image*>(c.get());
-                image && !image->sprite && image->IsActiveAndEnabled() && image->DrawColor().a >= 0.5f)
-                covered = true;
-    for (auto& child : node.Children())
-        if (child->ActiveSelf()) CoverTree(*child, ChildFrame(*child, frame), p, target, passed, covered);
-}
-
-} // namespace
 
 bool EventSystem::UnderAFill(const Node& node) const {
     const auto corners = WorldCorners(node);
